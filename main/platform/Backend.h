@@ -1,0 +1,52 @@
+// The one interface between the platform model and what is underneath it: a
+// real window (sdl) or a scripted stand-in (headless). The model calls it;
+// the game never sees it.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class TForm;
+
+enum class TMouseAction { Down, Move, Up };
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+struct TInputEvent {
+  enum Type { Mouse, CloseRequest } type = Mouse;
+  TMouseAction action = TMouseAction::Move;
+  TMouseButton button = mbLeft;
+  int x = 0, y = 0;  // client pixels, origin top-left, Y down
+};
+
+enum class TMessageKind { Information, Error };
+
+class IPlatformBackend {
+ public:
+  virtual ~IPlatformBackend() = default;
+
+  // Opens the form's window (size, position, caption, border). Raises when
+  // there is no display to open it on.
+  virtual void OpenWindow(const TForm& form) = 0;
+  virtual void CloseWindow() = 0;
+
+  // Seconds from a high-resolution counter.
+  virtual double Now() = 0;
+  // Takes the next pending input event; false when there is none.
+  virtual bool PollEvent(TInputEvent& event) = 0;
+  // Blocks until input arrives or `seconds` have passed (used when nothing
+  // needs to be drawn, so an idle program does not spin).
+  virtual void WaitEvent(double seconds) = 0;
+  // The physical state of a key (Windows virtual-key code) right now.
+  virtual bool IsKeyDown(int virtualKey) = 0;
+
+  // A modal box with one OK button; returns when it is dismissed. The text is
+  // 8-bit Windows-1251; a carriage return separates lines.
+  virtual void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) = 0;
+
+  // Draws the form: its viewer's scene through its camera, and the panels
+  // lying over the viewer.
+  virtual void Render(const TForm& form) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,172 @@
+#include "platform/Forms.h"
+
+#include <algorithm>
+
+#include "platform/Errors.h"
+
+namespace platform {
+
+TApplication* Application = nullptr;
+
+void TTimer::SetEnabled(bool enabled) {
+  if (enabled && !enabled_) scheduled_ = false;
+  enabled_ = enabled;
+}
+
+void TGLCadencer::SetEnabled(bool enabled) {
+  if (enabled && !enabled_) started_ = false;
+  enabled_ = enabled;
+}
+
+TForm::TForm() = default;
+
+void TForm::Close() {
+  if (Application) Application->Terminate();
+}
+
+// ---------------------------------------------------------------- application
+
+TApplication::TApplication(IPlatformBackend& backend) : backend_(backend) { Application = this; }
+
+TApplication::~TApplication() {
+  DestroyMainForm();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::AdoptMainForm(std::unique_ptr<TForm> form) {
+  mainForm_ = std::move(form);
+  backend_.OpenWindow(*mainForm_);
+  // The timers and the frame clock count from the moment the form exists.
+  double now = backend_.Now();
+  for (TTimer* timer : mainForm_->Timers()) {
+    timer->due_ = now + timer->Interval / 1000.0;
+    timer->scheduled_ = true;
+  }
+  for (TGLCadencer* cadencer : mainForm_->Cadencers()) {
+    cadencer->lastTime_ = now;
+    cadencer->started_ = true;
+  }
+  Guarded([this] { mainForm_->FormCreate(); });
+}
+
+bool TApplication::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& error) {
+    ShowException(error);
+    return false;
+  }
+}
+
+void TApplication::ShowException(const std::exception& error) {
+  // The standard box ends the message with a full stop when it has none.
+  std::string text = error.what();
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  backend_.ShowMessageBox(Title, text, TMessageKind::Error);
+}
+
+void TApplication::DispatchInput(const TInputEvent& event) {
+  if (!mainForm_) return;
+  if (event.type == TInputEvent::CloseRequest) {
+    mainForm_->Close();
+    return;
+  }
+  // A visible panel over the point takes the mouse.
+  for (const TPanel* panel : mainForm_->Panels())
+    if (panel->Visible && panel->Contains(event.x, event.y)) return;
+  TGLSceneViewer* viewer = mainForm_->Viewer();
+  if (!viewer || !viewer->Visible || !viewer->Contains(event.x, event.y)) return;
+  int x = event.x - viewer->Left, y = event.y - viewer->Top;
+  switch (event.action) {
+    case TMouseAction::Down:
+      if (viewer->OnMouseDown) Guarded([&] { viewer->OnMouseDown(event.button, x, y); });
+      break;
+    case TMouseAction::Move:
+      if (viewer->OnMouseMove) Guarded([&] { viewer->OnMouseMove(x, y); });
+      break;
+    case TMouseAction::Up:
+      if (viewer->OnMouseUp) Guarded([&] { viewer->OnMouseUp(event.button, x, y); });
+      break;
+  }
+}
+
+void TApplication::FireTimers(double now) {
+  for (TTimer* timer : mainForm_->Timers()) {
+    if (terminated_) return;
+    if (!timer->enabled_ || timer->Interval <= 0) continue;
+    if (!timer->scheduled_) {
+      timer->due_ = now + timer->Interval / 1000.0;
+      timer->scheduled_ = true;
+      continue;
+    }
+    // Like window timers, a late timer fires once, not once per missed period.
+    if (now >= timer->due_) {
+      timer->due_ = now + timer->Interval / 1000.0;
+      if (timer->OnTimer) Guarded([&] { timer->OnTimer(); });
+    }
+  }
+}
+
+void TApplication::TickCadencers(double now) {
+  for (TGLCadencer* cadencer : mainForm_->Cadencers()) {
+    if (terminated_) return;
+    if (!cadencer->enabled_ || cadencer->Mode != cmASAP) continue;
+    if (!cadencer->started_) {
+      cadencer->lastTime_ = now;
+      cadencer->started_ = true;
+    }
+    double deltaTime = now - cadencer->lastTime_;
+    cadencer->lastTime_ = now;
+    if (!cadencer->OnProgress) continue;
+    // A frame step that fails switches the clock off.
+    if (!Guarded([&] { cadencer->OnProgress(deltaTime, now); })) cadencer->SetEnabled(false);
+  }
+}
+
+bool TApplication::ProcessMessages() {
+  if (!mainForm_ || terminated_) return false;
+  TInputEvent event;
+  while (!terminated_ && backend_.PollEvent(event)) DispatchInput(event);
+  if (!terminated_) FireTimers(backend_.Now());
+  // Read the clock again: a box opened by a timer counts into this tick.
+  if (!terminated_) TickCadencers(backend_.Now());
+  if (terminated_) return false;
+  backend_.Render(*mainForm_);
+
+  bool ticking = std::any_of(mainForm_->Cadencers().begin(), mainForm_->Cadencers().end(),
+                             [](const TGLCadencer* c) { return c->enabled_ && c->Mode == cmASAP; });
+  if (!ticking) {
+    // Nothing animates: sleep until input or the next timer.
+    double wait = 0.1, now = backend_.Now();
+    for (const TTimer* timer : mainForm_->Timers())
+      if (timer->enabled_ && timer->scheduled_) wait = std::min(wait, std::max(0.0, timer->due_ - now));
+    backend_.WaitEvent(wait);
+  }
+  return true;
+}
+
+void TApplication::Run() {
+  while (ProcessMessages()) {
+  }
+  DestroyMainForm();
+}
+
+void TApplication::DestroyMainForm() {
+  if (!mainForm_) return;
+  Guarded([this] { mainForm_->FormDestroy(); });
+  mainForm_.reset();
+  if (clearReference_) clearReference_();
+  clearReference_ = nullptr;
+  backend_.CloseWindow();
+}
+
+// ---------------------------------------------------------------- globals
+
+void ShowMessage(const std::string& text) {
+  if (Application) Application->Backend().ShowMessageBox(Application->Title, text, TMessageKind::Information);
+}
+
+bool IsKeyDown(int virtualKey) { return Application && Application->Backend().IsKeyDown(virtualKey); }
+
+}  // namespace platform

@@ -1,0 +1,167 @@
+#include "platform/Graphics.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/Errors.h"
+#include "platform/Streams.h"
+
+namespace platform {
+
+namespace {
+
+// Pictures larger than this are refused rather than allocated.
+constexpr int64_t kMaxPixels = 64LL * 1024 * 1024;
+
+uint64_t Fnv1a(const void* data, size_t size, uint64_t h = 1469598103934665603ULL) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < size; ++i) {
+    h ^= p[i];
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+uint32_t Le32(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+uint16_t Le16(const std::string& b, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+// Checks the headers before the decoder sees them, so that a hostile file
+// cannot make it allocate a huge surface or read outside the data.
+void CheckHeaders(const std::string& b) {
+  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') throw EInvalidGraphic();
+  uint32_t offBits = Le32(b, 10);
+  uint32_t infoSize = Le32(b, 14);
+  int64_t width, height;
+  uint32_t bpp, compression = 0;
+  if (infoSize == 12) {
+    width = Le16(b, 18);
+    height = static_cast<int16_t>(Le16(b, 20));
+    bpp = Le16(b, 24);
+  } else if (infoSize >= 40 && infoSize <= 124 && b.size() >= 14 + 40) {
+    width = static_cast<int32_t>(Le32(b, 18));
+    height = static_cast<int32_t>(Le32(b, 22));
+    bpp = Le16(b, 28);
+    compression = Le32(b, 30);
+  } else {
+    throw EInvalidGraphic();
+  }
+  if (height < 0) height = -height;
+  if (width <= 0 || height <= 0 || width * height > kMaxPixels) throw EInvalidGraphic();
+  if (offBits >= b.size() || offBits < 14 + infoSize) throw EInvalidGraphic();
+  if (compression == 0 || compression == 3) {
+    if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 15 && bpp != 16 && bpp != 24 && bpp != 32)
+      throw EInvalidGraphic();
+    int64_t rowBytes = ((width * bpp + 31) / 32) * 4;
+    if (static_cast<int64_t>(offBits) + rowBytes * height > static_cast<int64_t>(b.size())) throw EInvalidGraphic();
+  }
+}
+
+struct PictureCache {
+  std::mutex mutex;
+  // File bytes hash -> decoded picture, so a file read again is not decoded again.
+  std::unordered_map<uint64_t, std::weak_ptr<const TImageData>> byFile;
+  std::unordered_map<uint64_t, std::weak_ptr<const TImageData>> byContent;
+};
+
+PictureCache& Cache() {
+  static PictureCache cache;
+  return cache;
+}
+
+TPicture Intern(TImageData&& data) {
+  data.Hash = Fnv1a(data.Pixels.data(), data.Pixels.size(),
+                    Fnv1a(&data.Width, sizeof data.Width, Fnv1a(&data.Height, sizeof data.Height)));
+  auto& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  auto& slot = cache.byContent[data.Hash];
+  if (auto existing = slot.lock()) {
+    if (existing->Width == data.Width && existing->Height == data.Height && existing->Pixels == data.Pixels)
+      return existing;
+  }
+  auto picture = std::make_shared<const TImageData>(std::move(data));
+  slot = picture;
+  return picture;
+}
+
+TPicture DecodeWithSdl(const std::string& bytes) {
+  CheckHeaders(bytes);
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) throw EInvalidGraphic();
+  SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
+  if (!loaded) throw EInvalidGraphic();
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) throw EInvalidGraphic();
+  TImageData data;
+  data.Width = rgba->w;
+  data.Height = rgba->h;
+  data.Pixels.resize(static_cast<size_t>(rgba->w) * rgba->h * 4);
+  for (int y = 0; y < rgba->h; ++y)
+    std::memcpy(&data.Pixels[static_cast<size_t>(y) * rgba->w * 4],
+                static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                static_cast<size_t>(rgba->w) * 4);
+  SDL_FreeSurface(rgba);
+  return Intern(std::move(data));
+}
+
+}  // namespace
+
+TPicture DecodeBitmap(const std::string& bytes) {
+  uint64_t fileHash = Fnv1a(bytes.data(), bytes.size());
+  auto& cache = Cache();
+  {
+    std::lock_guard lock(cache.mutex);
+    auto it = cache.byFile.find(fileHash);
+    if (it != cache.byFile.end()) {
+      if (auto picture = it->second.lock()) return picture;
+    }
+  }
+  TPicture picture = DecodeWithSdl(bytes);
+  std::lock_guard lock(cache.mutex);
+  cache.byFile[fileHash] = picture;
+  return picture;
+}
+
+TPicture LoadBitmap(TStream& stream) {
+  std::string bytes;
+  int64_t remaining = stream.Size() - stream.Position();
+  if (remaining > 0) {
+    bytes.resize(static_cast<size_t>(remaining));
+    bytes.resize(static_cast<size_t>(stream.Read(bytes.data(), remaining)));
+  }
+  return DecodeBitmap(bytes);
+}
+
+TPicture LoadBitmapFile(const std::string& gamePath) {
+  TFileStream file(gamePath, fmOpenRead | fmShareDenyWrite);
+  return LoadBitmap(file);
+}
+
+TPicture MakePicture(int width, int height, std::vector<uint8_t> rgba) {
+  TImageData data;
+  data.Width = width;
+  data.Height = height;
+  data.Pixels = std::move(rgba);
+  return Intern(std::move(data));
+}
+
+size_t DistinctPictureCount() {
+  auto& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  size_t n = 0;
+  for (auto& [hash, weak] : cache.byContent)
+    if (!weak.expired()) ++n;
+  return n;
+}
+
+}  // namespace platform

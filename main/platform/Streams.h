@@ -1,0 +1,115 @@
+// Byte streams: files and memory. Reading goes through a window of buffered
+// bytes, so a reader that takes one byte per call (the level parser) costs
+// a pointer compare per byte, not a system call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  TStream(const TStream&) = delete;
+  TStream& operator=(const TStream&) = delete;
+
+  // Reads up to `count` bytes; returns how many were read (0 at the end).
+  int64_t Read(void* buffer, int64_t count);
+  // One byte; false at the end of the stream.
+  bool ReadByte(uint8_t& byte) {
+    if (readPos_ < readEnd_) {
+      byte = *readPos_++;
+      return true;
+    }
+    return ReadByteSlow(byte);
+  }
+  virtual int64_t Write(const void* buffer, int64_t count) = 0;
+  // Moves the position; returns the new position.
+  virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+  int64_t Position() { return Seek(0, soCurrent); }
+  void SetPosition(int64_t position) { Seek(position, soBeginning); }
+  virtual int64_t Size() = 0;
+
+ protected:
+  TStream() = default;
+  // Makes the bytes at the current position readable through the window;
+  // false at the end of the stream.
+  virtual bool Refill() = 0;
+
+  const uint8_t* readPos_ = nullptr;
+  const uint8_t* readEnd_ = nullptr;
+
+ private:
+  bool ReadByteSlow(uint8_t& byte);
+};
+
+// Growable in-memory byte buffer.
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::string bytes);
+
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+  // Empties the buffer (size 0, position 0).
+  void Clear();
+  // Appends one byte at the current position (the element text builder).
+  void WriteByte(uint8_t byte);
+  const uint8_t* Memory() const { return data_.data(); }
+  std::string DataString() const { return std::string(data_.begin(), data_.end()); }
+
+ protected:
+  bool Refill() override;
+
+ private:
+  void SyncWindow();
+  std::vector<uint8_t> data_;
+  int64_t pos_ = 0;
+};
+
+// File open modes: the access in the low bits, the sharing in the high bits,
+// as the game's class library spells them.
+enum : uint16_t {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyNone = 0x0040,
+  fmCreate = 0xFF00,
+};
+
+// A file on disk. Opening failures raise EFOpenError (EFCreateError for
+// fmCreate) naming the full path and the system's reason. Sharing flags are
+// accepted for their meaning on the original system; here they are advisory.
+class TFileStream : public TStream {
+ public:
+  TFileStream(const std::string& gamePath, uint16_t mode);
+  ~TFileStream() override;
+
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override;
+  const std::string& FileName() const { return fullPath_; }
+
+ protected:
+  bool Refill() override;
+
+ private:
+  static constexpr size_t kBufferSize = 64 * 1024;
+  int fd_ = -1;
+  std::string fullPath_;
+  std::vector<uint8_t> buffer_;
+  int64_t bufferStart_ = 0;  // file offset of buffer_[0]
+  int64_t bufferFill_ = 0;   // valid bytes in buffer_
+};
+
+// Reads a whole file into memory (raising EFOpenError when it cannot).
+std::string ReadWholeFile(const std::string& gamePath);
+
+}  // namespace platform

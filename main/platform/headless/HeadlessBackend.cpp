@@ -1,0 +1,63 @@
+#include "platform/headless/HeadlessBackend.h"
+
+namespace platform {
+
+void THeadlessBackend::SetKeyDown(int virtualKey, bool down) {
+  if (down)
+    keys_.insert(virtualKey);
+  else
+    keys_.erase(virtualKey);
+}
+
+void THeadlessBackend::QueueMouse(TMouseAction action, int x, int y, TMouseButton button) {
+  TInputEvent event;
+  event.type = TInputEvent::Mouse;
+  event.action = action;
+  event.button = button;
+  event.x = x;
+  event.y = y;
+  queue_.push_back(event);
+}
+
+void THeadlessBackend::QueueClick(int x, int y) {
+  QueueMouse(TMouseAction::Down, x, y);
+  QueueMouse(TMouseAction::Up, x, y);
+}
+
+void THeadlessBackend::QueueClose() {
+  TInputEvent event;
+  event.type = TInputEvent::CloseRequest;
+  queue_.push_back(event);
+}
+
+bool THeadlessBackend::PollEvent(TInputEvent& event) {
+  if (queueHead_ >= queue_.size()) {
+    queue_.clear();
+    queueHead_ = 0;
+    return false;
+  }
+  event = queue_[queueHead_++];
+  return true;
+}
+
+void THeadlessBackend::OpenWindow(const TForm& form) {
+  windowOpen = true;
+  windowLeft = form.Left;
+  windowTop = form.Top;
+  windowWidth = form.ClientWidth;
+  windowHeight = form.ClientHeight;
+  windowBorderless = form.BorderStyle == bsNone;
+}
+
+void THeadlessBackend::ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) {
+  messages.push_back({caption, text, AnsiToUtf8(text), kind});
+  clock_ += messageBoxSeconds;
+  if (onMessage) onMessage(messages.back());
+}
+
+bool THeadlessBackend::RunFrame(double seconds) {
+  clock_ += seconds;
+  return Application && Application->ProcessMessages();
+}
+
+}  // namespace platform

@@ -1,0 +1,309 @@
+#include "uGameManager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "platform/Forms.h"
+#include "uGameObjects.h"
+#include "uMain.h"
+#include "uTextParser.h"
+#include "uUtils.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr char kMenuBackPicture[] = "Image\\gui\\back.bmp";
+
+// Pascal text-file error codes and their messages.
+constexpr int kFileNotFound = 2;
+constexpr int kInvalidNumericInput = 106;
+constexpr size_t kMaxNumberWordLength = 32;
+
+std::string StartCaption() { return Utf8ToAnsi("НОВАЯ ИГРА/ПРОДОЛЖИТЬ"); }
+std::string ExitCaption() { return Utf8ToAnsi("ВЫХОД"); }
+
+std::string IntroMessage() {
+  return Utf8ToAnsi(
+      "Было очередное праздование.\r"
+      "Вы не помните чего.\r"
+      " Но помните, что надо вернуться домой.\r"
+      "Ваша цель: пройти до конца уровня задев как можно меньше прохожих\r"
+      " и набрать побольше очков");
+}
+
+std::string LevelMessage(int level) { return Utf8ToAnsi("Уровень ") + std::to_string(level); }
+
+// The points are whole numbers; shown without a fractional part.
+std::string PointsText(float points) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(points));
+  return buf;
+}
+
+std::string FinalMessage(float points) {
+  return Utf8ToAnsi("Вы дошли домой.\rИ при этом зарабоали") + PointsText(points) + Utf8ToAnsi(" очков");
+}
+
+// Nearest integer, exact halves to the even neighbour.
+int32_t RoundHalfEven(float value) { return static_cast<int32_t>(std::nearbyint(value)); }
+
+TRect HitRectOf(const TMyButton& button) {
+  return {RoundHalfEven(button.X() - button.Width / 2), RoundHalfEven(button.Y() - button.Height / 2),
+          RoundHalfEven(button.X() + button.Width / 2), RoundHalfEven(button.Y() + button.Height / 2)};
+}
+
+std::string LevelFileName(int level) { return kLevelFilePrefix + std::to_string(level); }
+
+// Reads the first integer of a text file the way the Pascal run time reads
+// an integer: white space (codes up to 32) skipped, then a word of at most
+// 32 characters; an empty file reads as 0.
+int32_t ReadIntegerFromTextFile(const std::string& name) {
+  std::string path = ResolvePath(name);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    if (errno == ENOENT) throw EInOutError(kFileNotFound, "File not found");
+    throw EInOutError(errno, SysErrorMessage(errno));
+  }
+  int c;
+  do {
+    c = std::fgetc(file);
+  } while (c != EOF && c <= ' ');
+  std::string word;
+  while (c != EOF && c > ' ' && word.size() < kMaxNumberWordLength) {
+    word += static_cast<char>(c);
+    c = std::fgetc(file);
+  }
+  std::fclose(file);
+  if (word.empty()) return 0;
+
+  size_t i = 0;
+  bool negative = false;
+  if (word[0] == '+' || word[0] == '-') {
+    negative = word[0] == '-';
+    i = 1;
+  }
+  if (i == word.size()) throw EInOutError(kInvalidNumericInput, "Invalid numeric input");
+  int64_t value = 0;
+  for (; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') throw EInOutError(kInvalidNumericInput, "Invalid numeric input");
+    value = value * 10 + (word[i] - '0');
+    if (value > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1)
+      throw EInOutError(kInvalidNumericInput, "Invalid numeric input");
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max()) throw EInOutError(kInvalidNumericInput, "Invalid numeric input");
+  return static_cast<int32_t>(value);
+}
+
+[[noreturn]] void ThrowWriteError(int error) { throw EInOutError(error, SysErrorMessage(error)); }
+
+// Replaces the file's content with `text` so that it holds either the old or
+// the new content, never a half-written one: the text goes to a temporary
+// file beside it, which is then renamed over it. A write-protected file is
+// left alone, as writing into it would be refused.
+void ReplaceFileContent(const std::string& name, const std::string& text) {
+  std::string path = ResolvePath(name);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) ThrowWriteError(EISDIR);
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)
+      ThrowWriteError(EACCES);
+  }
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) ThrowWriteError(errno);
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int error = n < 0 ? errno : EIO;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      ThrowWriteError(error);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int error = errno;
+    ::unlink(temp.c_str());
+    ThrowWriteError(error);
+  }
+  ::chmod(temp.c_str(), 0644);
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temp.c_str());
+    ThrowWriteError(error);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+TGameManager::TGameManager() {
+  objects = std::make_unique<TGameObjectList>();
+  LoadProgress();
+  BuildMenu();
+  citizenSpeed = kCitizenSpeed;
+  state = kStateMenu;
+}
+
+TGameManager::~TGameManager() noexcept(false) {
+  player = nullptr;
+  objects.reset();
+  SaveProgress();
+}
+
+void TGameManager::BuildMenu() {
+  const int W = mainForm->ClientWidth, H = mainForm->ClientHeight;
+
+  menuBack = new TGLHUDSprite(mainForm->mainMenu);
+  menuBack->Material.Texture.LoadFromFile(kMenuBackPicture);
+  menuBack->Material.Texture.Disabled = false;
+  menuBack->Height = static_cast<float>(H);
+  menuBack->Width = static_cast<float>(W);
+  menuBack->SetPosition(static_cast<float>(W / 2), static_cast<float>(H / 2), 0);
+
+  btnStart = new TMyButton();
+  btnExit = new TMyButton();
+
+  btnStart->SetPosition(static_cast<float>(W / 2), H / 2 - 0.5f * btnStart->Height, 0);
+  btnStart->OnClick = {this, &TGameManager::StartGame};
+  btnStart->SetCaption(StartCaption());
+  btnStart->HitRect = HitRectOf(*btnStart);
+
+  btnExit->SetPosition(static_cast<float>(W / 2), H / 2 + 0.75f * btnExit->Height, 0);
+  btnExit->SetCaption(ExitCaption());
+  btnExit->HitRect = HitRectOf(*btnExit);
+  btnExit->OnClick = {this, &TGameManager::ExitGame};
+}
+
+// ---------------------------------------------------------------- menu
+
+void TGameManager::MouseDown(int X, int Y) {
+  if (state != kStateMenu) return;
+  btnStart->MouseDown(X, Y);
+  btnExit->MouseDown(X, Y);
+}
+
+void TGameManager::MouseMove(int X, int Y) {
+  if (state != kStateMenu) return;
+  btnStart->MouseMove(X, Y);
+  btnExit->MouseMove(X, Y);
+}
+
+void TGameManager::MouseUp(int X, int Y) {
+  if (state != kStateMenu) return;
+  btnStart->MouseUp(X, Y);
+  btnExit->MouseUp(X, Y);
+}
+
+void TGameManager::ExitGame() { mainForm->Close(); }
+
+// ---------------------------------------------------------------- play
+
+void TGameManager::StartGame() {
+  state = kStatePlaying;
+  // The old player goes with the list; until the new one exists there is
+  // none, and the frame step leaves the level-end test alone.
+  player = nullptr;
+  objects->FreeAll();
+  player = static_cast<TAlkash*>(objects->AddObject(new TAlkash()));
+  LoadLevel(LevelFileName(level));
+  if (level == kIntroLevel) ShowMessage(IntroMessage());
+  points = 0;
+}
+
+void TGameManager::Progress(float deltaTime) {
+  if (!mainForm->manager) return;
+
+  if (state == kStatePlaying) {
+    mainForm->mainMenu->SetVisible(false);
+    mainForm->world->SetVisible(true);
+    mainForm->inGameUI->SetVisible(true);
+
+    objects->StepAll(deltaTime);
+    points += kPointsPerFrame;
+    mainForm->score->Text = PointsText(points);
+
+    if (player && player->Y() >= kLevelEndY) {
+      const int newLevel = level + 1;
+      SetLevel(newLevel);
+      if (newLevel <= kLastLevel) {
+        // The finished level's objects stay; the next level's join them.
+        LoadLevel(LevelFileName(level));
+        ShowMessage(LevelMessage(level));
+        player->SetY(kPlayerStartY);
+        mainForm->Camera->SetY(kPlayerStartY);
+      }
+    }
+  }
+  if (state == kStateMenu) {
+    mainForm->mainMenu->SetVisible(true);
+    mainForm->world->SetVisible(false);
+    mainForm->inGameUI->SetVisible(false);
+  }
+
+  if (IsKeyDown(VK_ESCAPE)) state = kStateMenu;
+
+  btnStart->UpdateLook();
+  btnExit->UpdateLook();
+}
+
+void TGameManager::SetLevel(int newLevel) {
+  if (newLevel > kLastLevel) {
+    ShowMessage(FinalMessage(points));
+    ExitGame();
+  } else {
+    level = newLevel;
+  }
+}
+
+// ---------------------------------------------------------------- progress file
+
+void TGameManager::LoadProgress() { level = ReadIntegerFromTextFile(kSaveFileName); }
+
+void TGameManager::SaveProgress() { ReplaceFileContent(kSaveFileName, std::to_string(level) + "\r\n"); }
+
+// ---------------------------------------------------------------- levels
+
+void TGameManager::LoadLevel(const std::string& FileName) {
+  TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+  ParseLevel(stream);
+}
+
+void TGameManager::ParseLevel(TStream& stream) {
+  TMemoryStream body;
+  TTextParser parser(false);
+  parser.SetStream(&stream);
+  std::string tagName;
+  do {
+    parser.ReadElement(body, tagName);
+    const std::string kind = UpperCaseAscii(tagName);
+    TGameObject* object = nullptr;
+    if (kind == "GRASS")
+      object = objects->AddObject(new TGrass());
+    else if (kind == "LIGHT")
+      object = objects->AddObject(new TLighter());
+    else if (kind == "CITIZEN")
+      object = objects->AddObject(new TCitizen());
+    else if (kind == "ASFALT")
+      object = objects->AddObject(new TAsfalt(1));
+    if (object) {
+      parser.OnAttribute = {object, &TGameObject::ReadProperty};
+      parser.ParseAttributes(body);
+      if (kind == "ASFALT") object->AfterLoad();
+    }
+  } while (!parser.EndOfStream());
+}

@@ -1,0 +1,63 @@
+// The game's one controller: the menu, the start of a game, the frame step
+// with its points and level changes, and the progress file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Scene.h"
+#include "platform/Streams.h"
+#include "uGUI.h"
+#include "uGameObjectList.h"
+
+class TAlkash;
+
+class TGameManager {
+ public:
+  // Reads "Save" and builds the menu; raises when either fails.
+  TGameManager();
+  // Frees the world objects, then writes "Save".
+  ~TGameManager() noexcept(false);
+  TGameManager(const TGameManager&) = delete;
+  TGameManager& operator=(const TGameManager&) = delete;
+
+  void Progress(float deltaTime);
+  void MouseDown(int X, int Y);
+  void MouseMove(int X, int Y);
+  void MouseUp(int X, int Y);
+  void StartGame();
+  void ExitGame();
+  void SetLevel(int newLevel);
+  void LoadProgress();
+  // Appends the objects of the level file to `objects`.
+  void LoadLevel(const std::string& FileName);
+  void ParseLevel(platform::TStream& stream);
+
+  // The menu nodes belong to the scene, not to the manager.
+  TMyButton* btnStart = nullptr;
+  TMyButton* btnExit = nullptr;
+  platform::TGLHUDSprite* menuBack = nullptr;
+  std::unique_ptr<TGameObjectList> objects;
+  float citizenSpeed = 0;
+  TAlkash* player = nullptr;  // also in `objects`, which owns it
+  float points = 0;
+  uint8_t state = 0;
+  int32_t level = 0;
+
+ private:
+  void BuildMenu();
+  void SaveProgress();
+};
+
+// Fixed values of the game.
+inline constexpr uint8_t kStatePlaying = 1;
+inline constexpr uint8_t kStateMenu = 2;
+inline constexpr float kCitizenSpeed = 0.5f;
+inline constexpr float kLevelEndY = 7.0f;
+inline constexpr float kPlayerStartY = -10.0f;
+inline constexpr int kLastLevel = 4;
+inline constexpr int kIntroLevel = 4;
+inline constexpr float kPointsPerFrame = 1.0f;
+inline constexpr char kSaveFileName[] = "Save";
+inline constexpr char kLevelFilePrefix[] = "level";
