@@ -1,0 +1,1 @@
+"""Generators for the street game's pictures and levels (see make_game_assets.py)."""
