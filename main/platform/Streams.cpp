@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -96,7 +97,8 @@ void TMemoryStream::Clear() {
 TFileStream::TFileStream(const std::string& gamePath, uint16_t mode) {
   std::string path = ResolvePath(gamePath);
   fullPath_ = ExpandFileName(gamePath);
-  if (mode == fmCreate) {
+  // fmCreate may come with sharing flags in its low bits: it still creates.
+  if ((mode & fmCreate) == fmCreate) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) throw EFCreateError(fullPath_, SysErrorMessage(errno));
   } else {
