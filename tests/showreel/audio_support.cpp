@@ -1,0 +1,202 @@
+#include "audio_support.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/audio_debug.h"
+
+namespace audio_test {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "showreel-audio-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+double sine(double t, double hz) { return std::sin(2 * M_PI * hz * t); }
+
+void writeOgg(const std::string& path, int rate, int channels, double seconds,
+              const Signal& signal) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) throw std::runtime_error("cannot write " + path);
+  auto writePage = [out](const ogg_page& page) {
+    std::fwrite(page.header, 1, size_t(page.header_len), out);
+    std::fwrite(page.body, 1, size_t(page.body_len), out);
+  };
+
+  vorbis_info info;
+  vorbis_info_init(&info);
+  if (vorbis_encode_init_vbr(&info, channels, rate, 0.6f) != 0)
+    throw std::runtime_error("vorbis encoder refused the format");
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+
+  ogg_packet header, headerComment, headerCode;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &headerComment);
+  ogg_stream_packetin(&stream, &headerCode);
+  ogg_page page;
+  while (ogg_stream_flush(&stream, &page)) writePage(page);
+
+  auto drain = [&] {
+    ogg_packet packet;
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page)) writePage(page);
+      }
+    }
+  };
+
+  const long total = std::lround(seconds * rate);
+  for (long done = 0; done < total;) {
+    const int n = int(std::min(1024L, total - done));
+    float** buffer = vorbis_analysis_buffer(&dsp, n);
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c) buffer[c][i] = float(signal(double(done + i) / rate, c));
+    vorbis_analysis_wrote(&dsp, n);
+    drain();
+    done += n;
+  }
+  vorbis_analysis_wrote(&dsp, 0);
+  drain();
+  while (ogg_stream_flush(&stream, &page)) writePage(page);
+
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  std::fclose(out);
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool waitForOutput(uint64_t frames, std::chrono::milliseconds limit) {
+  const uint64_t target = audio_debug::mixedFrames() + frames;
+  return waitUntil([target] { return audio_debug::mixedFrames() >= target; }, limit);
+}
+
+void useDiskOutput(const std::string& file, int delayMs) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  if (delayMs < 0)
+    unsetenv("SDL_DISKAUDIODELAY");
+  else
+    setenv("SDL_DISKAUDIODELAY", std::to_string(delayMs).c_str(), 1);
+}
+
+std::vector<int16_t> readStereo(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 4 * 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+  return samples;
+}
+
+double peakAmplitude(const std::vector<int16_t>& s, std::size_t from, std::size_t to) {
+  int peak = 0;
+  for (std::size_t i = from * 2; i < to * 2 && i < s.size(); ++i)
+    peak = std::max(peak, std::abs(int(s[i])));
+  return peak / 32768.0;
+}
+
+double sineAmplitude(const std::vector<int16_t>& s, std::size_t from, std::size_t to) {
+  double sum = 0;
+  std::size_t n = 0;
+  for (std::size_t f = from; f < to && f * 2 < s.size(); ++f, ++n)
+    sum += double(s[f * 2]) * s[f * 2];
+  return n ? std::sqrt(2 * sum / double(n)) / 32768.0 : 0;
+}
+
+double toneAmplitude(const std::vector<int16_t>& s, std::size_t from, std::size_t to, double hz) {
+  const double w = 2 * M_PI * hz / kRate;
+  const double coeff = 2 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  std::size_t n = 0;
+  for (std::size_t f = from; f < to && f * 2 < s.size(); ++f, ++n) {
+    const double s0 = s[f * 2] / 32768.0 + coeff * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  if (n == 0) return 0;
+  const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+  return 2 * std::sqrt(std::max(0.0, power)) / double(n);
+}
+
+double voicePitch(const std::vector<int16_t>& s) {
+  constexpr std::size_t kWindow = 2048;
+  const std::size_t minLag = kRate / 500, maxLag = kRate / 50;
+  std::vector<double> pitches;
+  for (std::size_t at = 0; (at + kWindow + maxLag) * 2 <= s.size(); at += kWindow) {
+    if (sineAmplitude(s, at, at + kWindow) < 0.05) continue;
+    double energy = 0;
+    for (std::size_t i = 0; i < kWindow; ++i) energy += double(s[(at + i) * 2]) * s[(at + i) * 2];
+    double best = 0;
+    std::size_t bestLag = 0;
+    for (std::size_t lag = minLag; lag <= maxLag; ++lag) {
+      double sum = 0;
+      for (std::size_t i = 0; i < kWindow; ++i)
+        sum += double(s[(at + i) * 2]) * s[(at + i + lag) * 2];
+      if (sum > best) {
+        best = sum;
+        bestLag = lag;
+      }
+    }
+    if (bestLag && best > 0.3 * energy) pitches.push_back(double(kRate) / double(bestLag));
+  }
+  if (pitches.empty()) return 0;
+  std::nth_element(pitches.begin(), pitches.begin() + long(pitches.size() / 2), pitches.end());
+  return pitches[pitches.size() / 2];
+}
+
+std::vector<Span> soundRuns(const std::vector<int16_t>& s, std::size_t gap) {
+  std::vector<Span> runs;
+  const std::size_t frames = s.size() / 2;
+  std::size_t silent = 0;
+  bool inRun = false;
+  for (std::size_t f = 0; f < frames; ++f) {
+    const bool quiet = s[f * 2] == 0 && s[f * 2 + 1] == 0;
+    if (!quiet) {
+      if (!inRun) runs.push_back({f, f + 1});
+      inRun = true;
+      silent = 0;
+      runs.back().end = f + 1;
+    } else if (inRun && ++silent >= gap) {
+      inRun = false;
+    }
+  }
+  return runs;
+}
+
+}  // namespace audio_test
