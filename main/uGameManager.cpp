@@ -83,7 +83,10 @@ int32_t ReadIntegerFromTextFile(const std::string& name) {
     word += static_cast<char>(c);
     c = std::fgetc(file);
   }
+  // A read that fails (a folder named "Save", say) is no end of the file.
+  const int readError = std::ferror(file) ? errno : 0;
   std::fclose(file);
+  if (readError != 0) throw EInOutError(readError, SysErrorMessage(readError));
   if (word.empty()) return 0;
 
   size_t i = 0;

@@ -50,7 +50,9 @@ class THeadlessBackend : public IPlatformBackend {
   void CloseWindow() override { windowOpen = false; }
   double Now() override { return clock_; }
   bool PollEvent(TInputEvent& event) override;
-  void WaitEvent(double seconds) override { clock_ += seconds; }
+  // The test moves the clock (RunFrame, Advance); waiting must not move it
+  // further, or an idle program's timers would fire ahead of the script.
+  void WaitEvent(double) override {}
   bool IsKeyDown(int virtualKey) override { return keys_.count(virtualKey) != 0; }
   void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) override;
   void Render(const TForm&) override { ++framesRendered; }
