@@ -8,8 +8,8 @@
 // - Playing a stream that has reached its end starts it again from the
 //   beginning, so a screen that calls play every frame keeps its music going.
 // - The output always runs at 44100 Hz stereo; `freq` and `flags` are not
-//   used. `device` -1 or 1 is the default output, n > 1 is SDL's (n-1)th
-//   output device; 0 ("no sound") is not offered.
+//   used. `device` -1 is the default output, n >= 1 is output n-1 in SDL's
+//   list of devices; 0 ("no sound") is not offered.
 // - Only files: `mem` TRUE gives 0.
 #pragma once
 
