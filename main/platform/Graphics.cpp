@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -15,6 +16,12 @@ namespace {
 
 // Pictures larger than this are refused rather than allocated.
 constexpr int64_t kMaxPixels = 64LL * 1024 * 1024;
+// Run-length data can describe a picture far larger than itself. Runs of at
+// most 255 pixels in two bytes, plus a line end per row, keep an honest file
+// below ~128 pixels per byte; beyond that (and beyond a small picture that is
+// always allowed) a tiny file would make us allocate a giant surface.
+constexpr int64_t kMaxRlePixelsPerByte = 128;
+constexpr int64_t kRlePixelsAlwaysAllowed = 1024 * 1024;
 
 uint64_t Fnv1a(const void* data, size_t size, uint64_t h = 1469598103934665603ULL) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -42,7 +49,7 @@ void CheckHeaders(const std::string& b) {
   uint32_t offBits = Le32(b, 10);
   uint32_t infoSize = Le32(b, 14);
   int64_t width, height;
-  uint32_t bpp, compression = 0;
+  uint32_t bpp, compression = 0, coloursUsed = 0;
   if (infoSize == 12) {
     width = Le16(b, 18);
     height = static_cast<int16_t>(Le16(b, 20));
@@ -52,17 +59,45 @@ void CheckHeaders(const std::string& b) {
     height = static_cast<int32_t>(Le32(b, 22));
     bpp = Le16(b, 28);
     compression = Le32(b, 30);
+    coloursUsed = Le32(b, 46);
   } else {
     throw EInvalidGraphic();
   }
   if (height < 0) height = -height;
   if (width <= 0 || height <= 0 || width * height > kMaxPixels) throw EInvalidGraphic();
   if (offBits >= b.size() || offBits < 14 + infoSize) throw EInvalidGraphic();
-  if (compression == 0 || compression == 3) {
-    if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 15 && bpp != 16 && bpp != 24 && bpp != 32)
-      throw EInvalidGraphic();
+
+  // Only the encodings the decoder knows, each with its pixel sizes: the
+  // decoder reads any other compression value as raw pixels.
+  constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
+  bool known = false;
+  switch (compression) {
+    case kRgb:
+      known = bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8 || bpp == 15 || bpp == 16 || bpp == 24 || bpp == 32;
+      break;
+    case kRle8: known = bpp == 8; break;
+    case kRle4: known = bpp == 4; break;
+    case kBitFields: known = bpp == 16 || bpp == 32; break;
+  }
+  if (!known) throw EInvalidGraphic();
+
+  // The palette and the colour masks lie between the headers and the pixels.
+  int64_t tables = 0;
+  if (bpp <= 8) {
+    int64_t colours = int64_t{1} << bpp;
+    if (coloursUsed != 0 && coloursUsed < colours) colours = coloursUsed;  // more than fit: the decoder clamps too
+    tables = colours * (infoSize == 12 ? 3 : 4);
+  } else if (compression == kBitFields && infoSize == 40) {
+    tables = 3 * 4;
+  }
+  if (14 + static_cast<int64_t>(infoSize) + tables > static_cast<int64_t>(offBits)) throw EInvalidGraphic();
+
+  const int64_t dataBytes = static_cast<int64_t>(b.size()) - offBits;
+  if (compression == kRle8 || compression == kRle4) {
+    if (width * height > std::max(kRlePixelsAlwaysAllowed, dataBytes * kMaxRlePixelsPerByte)) throw EInvalidGraphic();
+  } else {
     int64_t rowBytes = ((width * bpp + 31) / 32) * 4;
-    if (static_cast<int64_t>(offBits) + rowBytes * height > static_cast<int64_t>(b.size())) throw EInvalidGraphic();
+    if (rowBytes * height > dataBytes) throw EInvalidGraphic();
   }
 }
 
