@@ -1,6 +1,7 @@
 // The owning list of every world object, stepped once per frame in order.
 #pragma once
 
+#include <typeinfo>
 #include <vector>
 
 #include "uGameObject.h"
@@ -17,14 +18,26 @@ class TGameObjectList {
   // ignored and null returned.
   TGameObject* AddObject(TGameObject* obj);
   // Steps every object once, in order, then frees those that flagged
-  // themselves.
+  // themselves. An object sets only its own toRemove, from its own Step (or
+  // before the pass): each flag is read right after its object's step.
   void StepAll(float deltaTime);
   void PurgeRemoved();
   void FreeAll();
 
   int Count() const { return static_cast<int>(items_.size()); }
-  TGameObject* Items(int index) const { return items_[static_cast<size_t>(index)]; }
+  TGameObject* Items(int index) const { return items_[static_cast<size_t>(index)].object; }
+  // The exact class of the object at `index`, noted when it was added (an
+  // object's class never changes): lets a scan for one kind skip the others
+  // without touching them.
+  const std::type_info& ClassOf(int index) const { return *items_[static_cast<size_t>(index)].objectClass; }
 
  private:
-  std::vector<TGameObject*> items_;
+  // Frees the flagged objects from index `start` on.
+  void PurgeFrom(size_t start);
+
+  struct TEntry {
+    TGameObject* object;
+    const std::type_info* objectClass;
+  };
+  std::vector<TEntry> items_;
 };

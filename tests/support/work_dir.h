@@ -1,0 +1,78 @@
+// Files for scenario tests: a temporary working directory and small
+// Windows bitmaps written pixel by pixel. No game code involved, so any test
+// program may use them.
+//
+//   TempWorkDir       a fresh temporary folder made the working directory for
+//                     the helper's lifetime (the game reads and writes every
+//                     file relative to it); the old one is restored and the
+//                     folder removed afterwards. The working directory is
+//                     process-wide: one TempWorkDir at a time.
+//   Bitmap            a small 24-bit picture built pixel by pixel and
+//                     written as a Windows bitmap (bottom-up, 40-byte header).
+//   WriteGameFiles    the files the game needs before its form can be built:
+//                     "Save", the menu pictures and one picture per world
+//                     object, each of its own colours so tests can tell them
+//                     apart.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class TempWorkDir {
+ public:
+  TempWorkDir();
+  ~TempWorkDir();
+  TempWorkDir(const TempWorkDir&) = delete;
+  TempWorkDir& operator=(const TempWorkDir&) = delete;
+
+  // Absolute path of the folder (no trailing slash).
+  const std::string& Path() const { return path_; }
+  // `relative` uses '/' as the separator; missing folders are created.
+  void WriteFile(const std::string& relative, const std::string& bytes) const;
+  std::string ReadFile(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+  void Remove(const std::string& relative) const;
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+  friend bool operator!=(const Rgb& a, const Rgb& b) { return !(a == b); }
+};
+
+class Bitmap {
+ public:
+  Bitmap(int width, int height, Rgb fill);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // (x, y) counted from the top-left corner of the picture as displayed.
+  Bitmap& Set(int x, int y, Rgb colour);
+  Rgb At(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+  // The bytes of a 24-bit BI_RGB bitmap file.
+  std::string ToBmp24() const;
+
+ private:
+  int width_, height_;
+  std::vector<Rgb> pixels_;
+};
+
+// The picture written for a world object's picture name by WriteGameFiles:
+// 4 x 4, filled with a colour derived from the name, with a key colour in
+// the bottom-left and bottom-right corners.
+Bitmap GamePicture(const std::string& pictureName);
+
+// Writes "Save" (holding `savedLevel`), "Image/gui/back.bmp",
+// "Image/GUI/button.bmp", "Image/GUI/buttonActiv.bmp", and the world
+// pictures "Image/alkash.bmp", "Image/citizen.bmp", "Image/trava.bmp",
+// "Image/Lantern.bmp" and "Image/asflt1.bmp" .. "Image/asflt3.bmp".
+// Levels are left to the test.
+void WriteGameFiles(const TempWorkDir& dir, int savedLevel = 1);
+
+}  // namespace testsupport
