@@ -49,7 +49,8 @@ std::string SmallBitmap(uint8_t r, uint8_t g, uint8_t b) {
   put(1, 2);
   put(24, 2);
   for (int i = 0; i < 6; ++i) put(0, 4);
-  for (int i = 0; i < 16; ++i) bmp += std::string{static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
+  for (int i = 0; i < 16; ++i)
+    bmp += std::string{static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
   return bmp;
 }
 
@@ -115,7 +116,8 @@ class HeadlessWorld {
     const long before = ResidentBytes();
     manager.player = static_cast<TAlkash*>(manager.objects->AddObject(new TAlkash()));
     for (int i = 1; i < count; ++i)
-      manager.objects->AddObject(i % 2 ? static_cast<TGameObject*>(new TAsfalt(1)) : new TCitizen());
+      manager.objects->AddObject(i % 2 ? static_cast<TGameObject*>(new TAsfalt(1))
+                                       : new TCitizen());
     bytesPerObject = static_cast<double>(ResidentBytes() - before) / count;
     size = count;
   }
@@ -127,7 +129,8 @@ class HeadlessWorld {
     objects.Items(0)->SetPosition(0.5f, -10, 0.1f);
     mainForm->Camera->SetY(-10);
     for (int i = 1; i < objects.Count(); ++i)
-      objects.Items(i)->SetPosition(static_cast<float>(i % 9) - 4, static_cast<float>((i / 9) % 200) * 0.5f - 9, 0);
+      objects.Items(i)->SetPosition(static_cast<float>(i % 9) - 4,
+                                    static_cast<float>((i / 9) % 200) * 0.5f - 9, 0);
   }
 
   platform::THeadlessBackend backend;
@@ -161,8 +164,9 @@ void BM_StepAll(benchmark::State& state) {
   }
   if (objects.Count() != count) state.SkipWithError("objects left the list during the run");
   // Seconds (of CPU time) per object per step, shown with an SI prefix.
-  state.counters["time_per_object"] = benchmark::Counter(
-      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_object"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
   state.counters["bytes_per_object"] = world.bytesPerObject;
   state.counters["peak_rss_MB"] = PeakRssMB();
 }

@@ -25,11 +25,14 @@ int32_t RoundToInt32(float value, const std::string& text) {
   double frac = v - r;
   if (frac > 0.5 || (frac == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
   if (!(r >= -2147483648.0 && r <= 2147483647.0))
-    throw platform::EConvertError(platform::Format("'%s' is not a valid floating point value", {text}));
+    throw platform::EConvertError(
+        platform::Format("'%s' is not a valid floating point value", {text}));
   return static_cast<int32_t>(r);
 }
 
-std::string QuotedLine(const char* key, float value) { return std::string(key) + "\"" + FloatToFixedText(value, 2) + "\""; }
+std::string QuotedLine(const char* key, float value) {
+  return std::string(key) + "\"" + FloatToFixedText(value, 2) + "\"";
+}
 
 }  // namespace
 
@@ -41,7 +44,8 @@ TGameObject::TGameObject(const std::string& pictureName) : platform::TGLSprite(W
   SetPosition(X() + 0.5f, Y() + 0.5f, Z());
 }
 
-TGameObject::TGameObject(TCreateScenery, const std::string& pictureName) : TGameObject(pictureName) {
+TGameObject::TGameObject(TCreateScenery, const std::string& pictureName)
+    : TGameObject(pictureName) {
   Material.Texture.ImageAlpha = platform::tiaBottomRightPointColorTransparent;
   Material.Texture.TextureMode = platform::tmReplace;
   Material.BlendingMode = platform::bmAlphaTest50;
@@ -53,7 +57,9 @@ void TGameObject::SaveToLines(platform::TStringList&) {}
 
 void TGameObject::AfterLoad() {}
 
-void TGameObject::ReadProperty(const std::string& Name, const std::string& Value) { ApplyProperty(Name, Value); }
+void TGameObject::ReadProperty(const std::string& Name, const std::string& Value) {
+  ApplyProperty(Name, Value);
+}
 
 bool TGameObject::ApplyProperty(const std::string& Name, const std::string& Value) {
   std::string key = UpperCaseAscii(Name);
@@ -74,8 +80,9 @@ bool TGameObject::ApplyProperty(const std::string& Name, const std::string& Valu
   return true;
 }
 
-void TGameObject::WriteProperties(platform::TStringList& lines, const std::string& kindWord, bool writePosX,
-                                  bool writeOthers, bool /*reserved1*/, bool /*reserved2*/) {
+void TGameObject::WriteProperties(platform::TStringList& lines, const std::string& kindWord,
+                                  bool writePosX, bool writeOthers, bool /*reserved1*/,
+                                  bool /*reserved2*/) {
   if (!kindWord.empty()) lines.Add("<" + kindWord + ">");
   if (writePosX) lines.Add(QuotedLine("PosX= ", X()));
   if (writeOthers) {

@@ -41,7 +41,8 @@ void TGameObjectList::PurgeFrom(size_t start) {
   // tail once per removal.
   auto flagged = [](const TEntry& entry) { return entry.object->toRemove; };
   if (start >= items_.size()) return;
-  auto first = std::find_if(items_.begin() + static_cast<std::ptrdiff_t>(start), items_.end(), flagged);
+  auto first =
+      std::find_if(items_.begin() + static_cast<std::ptrdiff_t>(start), items_.end(), flagged);
   if (first == items_.end()) return;
   auto out = first;
   for (auto it = first; it != items_.end(); ++it) {

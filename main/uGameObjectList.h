@@ -29,7 +29,9 @@ class TGameObjectList {
   // The exact class of the object at `index`, noted when it was added (an
   // object's class never changes): lets a scan for one kind skip the others
   // without touching them.
-  const std::type_info& ClassOf(int index) const { return *items_[static_cast<size_t>(index)].objectClass; }
+  const std::type_info& ClassOf(int index) const {
+    return *items_[static_cast<size_t>(index)].objectClass;
+  }
 
  private:
   // Frees the flagged objects from index `start` on.

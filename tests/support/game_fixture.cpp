@@ -32,7 +32,8 @@ std::string HeadlessGame::MessagesUtf8() const {
 void GameTest::SetUp() {
   WriteGameFiles(dir);
   game = std::make_unique<HeadlessGame>();
-  ASSERT_NE(game->Manager(), nullptr) << "the form came up without a manager; messages:\n" << game->MessagesUtf8();
+  ASSERT_NE(game->Manager(), nullptr) << "the form came up without a manager; messages:\n"
+                                      << game->MessagesUtf8();
 }
 
 void GameTest::TearDown() { game.reset(); }

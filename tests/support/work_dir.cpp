@@ -19,7 +19,8 @@ namespace testsupport {
 TempWorkDir::TempWorkDir() {
   previous_ = fs::current_path().string();
   std::string pattern = (fs::temp_directory_path() / "alkash-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+  if (!::mkdtemp(pattern.data()))
+    throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
   path_ = pattern;
   fs::current_path(path_);
 }
@@ -46,9 +47,13 @@ std::string TempWorkDir::ReadFile(const std::string& relative) const {
   return text.str();
 }
 
-bool TempWorkDir::Exists(const std::string& relative) const { return fs::exists(fs::path(path_) / relative); }
+bool TempWorkDir::Exists(const std::string& relative) const {
+  return fs::exists(fs::path(path_) / relative);
+}
 
-void TempWorkDir::Remove(const std::string& relative) const { fs::remove_all(fs::path(path_) / relative); }
+void TempWorkDir::Remove(const std::string& relative) const {
+  fs::remove_all(fs::path(path_) / relative);
+}
 
 // ---------------------------------------------------------------- Bitmap
 

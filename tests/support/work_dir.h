@@ -43,7 +43,9 @@ class TempWorkDir {
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+  friend bool operator==(const Rgb& a, const Rgb& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+  }
   friend bool operator!=(const Rgb& a, const Rgb& b) { return !(a == b); }
 };
 

@@ -20,9 +20,9 @@ namespace {
 
 // A world object that records what happens to it.
 struct Journal {
-  std::vector<std::string> steps;    // "<name>" per step, in call order
-  std::vector<int> countsSeen;       // list size seen from inside each step
-  std::vector<std::string> freed;    // names, in order of destruction
+  std::vector<std::string> steps;  // "<name>" per step, in call order
+  std::vector<int> countsSeen;     // list size seen from inside each step
+  std::vector<std::string> freed;  // names, in order of destruction
 };
 
 class TProbe : public TStaticGameObject {
@@ -69,9 +69,11 @@ class GameObjectListTest : public GameTest {
     return probes;
   }
   static void ExpectClassesNoted(const TGameObjectList& list) {
-    for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(&list.ClassOf(i), &typeid(*list.Items(i))) << "entry " << i;
+    for (int i = 0; i < list.Count(); ++i)
+      EXPECT_EQ(&list.ClassOf(i), &typeid(*list.Items(i))) << "entry " << i;
   }
-  static std::vector<std::string> Names(const TGameObjectList& list, const std::vector<TProbe*>& probes) {
+  static std::vector<std::string> Names(const TGameObjectList& list,
+                                        const std::vector<TProbe*>& probes) {
     std::vector<std::string> names;
     for (int i = 0; i < list.Count(); ++i)
       for (size_t p = 0; p < probes.size(); ++p)
@@ -107,20 +109,23 @@ TEST_F(GameObjectListTest, StepAllStepsEveryObjectOnceInOrderBeforeRemovingAny) 
 
   list.StepAll(0.1f);
   EXPECT_EQ(journal.steps, (std::vector<std::string>{"0", "1", "2", "3"}));
-  EXPECT_EQ(journal.countsSeen, (std::vector<int>{4, 4, 4, 4})) << "every step sees the complete list";
+  EXPECT_EQ(journal.countsSeen, (std::vector<int>{4, 4, 4, 4}))
+      << "every step sees the complete list";
   EXPECT_EQ(journal.freed, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(Names(list, probes), (std::vector<std::string>{"0", "3"}));
   ExpectClassesNoted(list);
 
   journal.steps.clear();
   list.StepAll(0.1f);
-  EXPECT_EQ(journal.steps, (std::vector<std::string>{"0", "3"})) << "removed objects are never stepped again";
+  EXPECT_EQ(journal.steps, (std::vector<std::string>{"0", "3"}))
+      << "removed objects are never stepped again";
 }
 
 TEST_F(GameObjectListTest, PurgeRemovesEveryFlaggedEntryAndKeepsTheOrder) {
   // x = flagged. Adjacent flagged entries, at the ends and everywhere.
   const std::vector<std::string> patterns = {
-      "", "x", ".", "xx", "x.", ".x", "..xx..", "xx.x..xxx", ".x.x.x.", "xxxxxx", "x....x", "....xxx",
+      "",       "x",         ".",       "xx",     "x.",     ".x",
+      "..xx..", "xx.x..xxx", ".x.x.x.", "xxxxxx", "x....x", "....xxx",
   };
   // Flags set before PurgeRemoved, or set by the objects in their steps.
   for (bool byStep : {false, true}) {

@@ -167,7 +167,8 @@ TEST_F(GameObjectTest, MissingPictureFailsWithTheFullPathAndLeavesWorldUnchanged
       std::unique_ptr<TGameObject> obj(k.make());
       ADD_FAILURE() << "constructed without its picture";
     } catch (const EFOpenError& e) {
-      EXPECT_EQ(e.Message(), "Cannot open file \"" + FullPath(relative) + "\". No such file or directory");
+      EXPECT_EQ(e.Message(),
+                "Cannot open file \"" + FullPath(relative) + "\". No such file or directory");
     }
     EXPECT_EQ(Children(World()), before);
     dir.WriteFile(relative, saved);
@@ -199,7 +200,8 @@ TEST_F(GameObjectTest, PictureFolderEntryThatIsADirectoryFailsToOpen) {
     TGameObject obj("folder");
     ADD_FAILURE() << "a directory was read as a picture";
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + FullPath("Image/folder.bmp") + "\". Is a directory");
+    EXPECT_EQ(e.Message(),
+              "Cannot open file \"" + FullPath("Image/folder.bmp") + "\". Is a directory");
   }
   EXPECT_EQ(Children(World()), before);
 }
@@ -208,52 +210,55 @@ TEST_F(GameObjectTest, PictureFolderEntryThatIsADirectoryFailsToOpen) {
 // (never a crash, a read outside the data or a giant allocation).
 TEST_F(GameObjectTest, TruncatedOrHostileBitmapsAreRefusedCleanly) {
   const std::string good = Bitmap(4, 4, {9, 9, 9}).ToBmp24();  // 54 + 4 * 16 bytes
+  struct Field {
+    size_t at;
+    int size;  // 2 or 4 bytes
+    uint32_t value;
+  };
+  auto patched = [&good](std::initializer_list<Field> fields) {
+    std::string b = good;
+    for (const Field& f : fields)
+      f.size == 2 ? Put16(b, f.at, static_cast<uint16_t>(f.value)) : Put32(b, f.at, f.value);
+    return b;
+  };
+  // Offsets: 0 signature, 10 pixel offset, 14 info header size, 18 width,
+  // 22 height, 28 bits per pixel, 30 compression, 46 colours used.
   struct Case {
     const char* what;
-    std::function<std::string()> bytes;
+    std::string bytes;
   };
   const std::vector<Case> cases = {
-      {"empty file", [] { return std::string(); }},
-      {"signature only", [] { return std::string("BM"); }},
-      {"cut inside the file header", [&] { return good.substr(0, 10); }},
-      {"cut inside the info header", [&] { return good.substr(0, 30); }},
-      {"headers without pixels", [&] { return good.substr(0, 54); }},
-      {"cut inside the pixels", [&] { return good.substr(0, good.size() - 5); }},
-      {"wrong signature", [&] { auto b = good; b[0] = 'M'; b[1] = 'B'; return b; }},
-      {"zero width", [&] { auto b = good; Put32(b, 18, 0); return b; }},
-      {"negative width", [&] { auto b = good; Put32(b, 18, static_cast<uint32_t>(-4)); return b; }},
-      {"zero height", [&] { auto b = good; Put32(b, 22, 0); return b; }},
-      {"absurd dimensions", [&] { auto b = good; Put32(b, 18, 1000000); Put32(b, 22, 1000000); return b; }},
-      {"most negative height", [&] { auto b = good; Put32(b, 22, 0x80000000u); return b; }},
-      {"pixel offset past the end", [&] { auto b = good; Put32(b, 10, 1u << 30); return b; }},
-      {"pixel offset inside the header", [&] { auto b = good; Put32(b, 10, 20); return b; }},
-      {"unknown info header size", [&] { auto b = good; Put32(b, 14, 20); return b; }},
-      {"huge info header size", [&] { auto b = good; Put32(b, 14, 0x7FFFFFFF); return b; }},
-      {"bits per pixel 7", [&] { auto b = good; Put16(b, 28, 7); return b; }},
-      {"bits per pixel 0", [&] { auto b = good; Put16(b, 28, 0); return b; }},
-      {"unknown compression", [&] { auto b = good; Put32(b, 30, 99); return b; }},
-      {"embedded JPEG", [&] { auto b = good; Put32(b, 30, 4); return b; }},
+      {"empty file", ""},
+      {"signature only", "BM"},
+      {"cut inside the file header", good.substr(0, 10)},
+      {"cut inside the info header", good.substr(0, 30)},
+      {"headers without pixels", good.substr(0, 54)},
+      {"cut inside the pixels", good.substr(0, good.size() - 5)},
+      {"wrong signature", patched({{0, 2, 0x424D}})},
+      {"zero width", patched({{18, 4, 0}})},
+      {"negative width", patched({{18, 4, static_cast<uint32_t>(-4)}})},
+      {"zero height", patched({{22, 4, 0}})},
+      {"absurd dimensions", patched({{18, 4, 1000000}, {22, 4, 1000000}})},
+      {"most negative height", patched({{22, 4, 0x80000000u}})},
+      {"pixel offset past the end", patched({{10, 4, 1u << 30}})},
+      {"pixel offset inside the header", patched({{10, 4, 20}})},
+      {"unknown info header size", patched({{14, 4, 20}})},
+      {"huge info header size", patched({{14, 4, 0x7FFFFFFF}})},
+      {"bits per pixel 7", patched({{28, 2, 7}})},
+      {"bits per pixel 0", patched({{28, 2, 0}})},
+      {"unknown compression", patched({{30, 4, 99}})},
+      {"embedded JPEG", patched({{30, 4, 4}})},
+      {"run-length with 24 bits per pixel", patched({{30, 4, 1}})},
+      {"bit fields with 24 bits per pixel", patched({{30, 4, 3}})},
+      {"bit fields without room for the masks", patched({{28, 2, 16}, {30, 4, 3}})},
+      {"palette larger than the file", patched({{28, 2, 8}, {46, 4, 0x40000000}})},
       // Well-formed run-length data, but a 64-megapixel picture from a file
       // of about a kilobyte.
-      {"run-length data claiming a giant picture", [] { return Rle8Bitmap(8000, 8000, 30); }},
-      {"run-length with 24 bits per pixel", [&] { auto b = good; Put32(b, 30, 1); return b; }},
-      {"bit fields with 24 bits per pixel", [&] { auto b = good; Put32(b, 30, 3); return b; }},
-      {"bit fields without room for the masks", [&] {
-         auto b = good;
-         Put16(b, 28, 16);
-         Put32(b, 30, 3);
-         return b;
-       }},
-      {"palette larger than the file", [&] {
-         auto b = good;
-         Put16(b, 28, 8);
-         Put32(b, 46, 0x40000000);  // colours used
-         return b;
-       }},
+      {"run-length data claiming a giant picture", Rle8Bitmap(8000, 8000, 30)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    dir.WriteFile("Image/hostile.bmp", c.bytes());
+    dir.WriteFile("Image/hostile.bmp", c.bytes);
     const auto before = Children(World());
     EXPECT_THROW(TGameObject obj("hostile"), EInvalidGraphic);
     EXPECT_EQ(Children(World()), before);
@@ -344,10 +349,10 @@ TEST_F(GameObjectTest, ApplyPropertySetsPositionTypeAndRoll) {
   };
   // Every case starts from (2, 3, 0.1), type 7, roll 10.
   const Case cases[] = {
-      {"POSX", "1.5", 1.5f, 3, 0, 7, 10},         // Z becomes 0 with the new X
-      {"posy", "-4.25", 2, -4.25f, 0, 7, 10},     // key case does not matter
-      {"PosX", " 6 ", 6, 3, 0, 7, 10},            // spaces around the number
-      {"TYPE", "2.5", 2, 3, 0.1f, 2, 10},         // halves go to the even neighbour
+      {"POSX", "1.5", 1.5f, 3, 0, 7, 10},      // Z becomes 0 with the new X
+      {"posy", "-4.25", 2, -4.25f, 0, 7, 10},  // key case does not matter
+      {"PosX", " 6 ", 6, 3, 0, 7, 10},         // spaces around the number
+      {"TYPE", "2.5", 2, 3, 0.1f, 2, 10},      // halves go to the even neighbour
       {"Type", "3.5", 2, 3, 0.1f, 4, 10},
       {"type", "-2.5", 2, 3, 0.1f, -2, 10},
       {"TYPE", "2.6", 2, 3, 0.1f, 3, 10},
@@ -396,7 +401,7 @@ TEST_F(GameObjectTest, ApplyPropertyRefusesValuesThatAreNotNumbersOrNotTypes) {
     const char* value;
   };
   const Case cases[] = {
-      {"POSX", "1,5"}, {"POSY", ""},          {"ROLL", "\t1"},         {"TYPE", "abc"},
+      {"POSX", "1,5"}, {"POSY", ""},           {"ROLL", "\t1"},         {"TYPE", "abc"},
       {"TYPE", "3e9"}, {"TYPE", "2147483648"}, {"TYPE", "-2147483904"}, {"TYPE", "1e38"},
   };
   for (const Case& c : cases) {
@@ -436,13 +441,14 @@ TEST_F(GameObjectTest, WritePropertiesWritesTheElementLines) {
 
   TStringList all;
   obj.WriteProperties(all, "GRASS", true, true, false, false);
-  EXPECT_EQ(all.Lines(), (std::vector<std::string>{"<GRASS>", "PosX= \"1.50\"", "PosY= \"-3.25\"", "Type= \"-3.00\"",
-                                                   "Roll= \"45.00\"", "</GRASS>"}));
+  EXPECT_EQ(all.Lines(),
+            (std::vector<std::string>{"<GRASS>", "PosX= \"1.50\"", "PosY= \"-3.25\"",
+                                      "Type= \"-3.00\"", "Roll= \"45.00\"", "</GRASS>"}));
 
   TStringList noKind;
   obj.WriteProperties(noKind, "", true, true, true, true);
-  EXPECT_EQ(noKind.Lines(),
-            (std::vector<std::string>{"PosX= \"1.50\"", "PosY= \"-3.25\"", "Type= \"-3.00\"", "Roll= \"45.00\""}));
+  EXPECT_EQ(noKind.Lines(), (std::vector<std::string>{"PosX= \"1.50\"", "PosY= \"-3.25\"",
+                                                      "Type= \"-3.00\"", "Roll= \"45.00\""}));
 
   TStringList onlyX;
   onlyX.Add("kept");
@@ -451,8 +457,8 @@ TEST_F(GameObjectTest, WritePropertiesWritesTheElementLines) {
 
   TStringList others;
   obj.WriteProperties(others, "Y", false, true, false, true);
-  EXPECT_EQ(others.Lines(),
-            (std::vector<std::string>{"<Y>", "PosY= \"-3.25\"", "Type= \"-3.00\"", "Roll= \"45.00\"", "</Y>"}));
+  EXPECT_EQ(others.Lines(), (std::vector<std::string>{"<Y>", "PosY= \"-3.25\"", "Type= \"-3.00\"",
+                                                      "Roll= \"45.00\"", "</Y>"}));
 
   obj.TypeNumber = 2147483647;
   TStringList big;
@@ -477,7 +483,8 @@ TEST_F(GameObjectTest, WrittenPropertiesReadBackThroughApplyProperty) {
     const std::string& line = lines[i];
     const size_t eq = line.find('='), open = line.find('"'), close = line.rfind('"');
     ASSERT_TRUE(eq != std::string::npos && open != std::string::npos && close > open) << line;
-    if (target.ApplyProperty(line.substr(0, eq), line.substr(open + 1, close - open - 1))) ++applied;
+    if (target.ApplyProperty(line.substr(0, eq), line.substr(open + 1, close - open - 1)))
+      ++applied;
   }
   EXPECT_EQ(applied, 4);
   EXPECT_NEAR(target.X(), -12.35f, 1e-5);

@@ -72,18 +72,18 @@ TEST_F(GameObjectsTest, EachKindHasItsPictureSizeAndLook) {
     TBlendingMode blending;
   };
   const Case cases[] = {
-      {"TCitizen", [] { return new TCitizen(); }, "citizen", 1, 1, 0.5f, 0.5f, 0, 0, tiaTopLeftPointColorTransparent,
-       maNearest, tfAnisotropic, bmAlphaTest100},
+      {"TCitizen", [] { return new TCitizen(); }, "citizen", 1, 1, 0.5f, 0.5f, 0, 0,
+       tiaTopLeftPointColorTransparent, maNearest, tfAnisotropic, bmAlphaTest100},
       {"TAsfalt", [] { return new TAsfalt(1); }, "asflt1", 1, 1, 0.5f, 0.5f, 0, 1,
        tiaBottomRightPointColorTransparent, maLinear, tfIsotropic, bmAlphaTest50},
       {"TAsfalt 3", [] { return new TAsfalt(3); }, "asflt3", 1, 1, 0.5f, 0.5f, 0, 3,
        tiaBottomRightPointColorTransparent, maLinear, tfIsotropic, bmAlphaTest50},
       {"TLighter", [] { return new TLighter(); }, "Lantern", 2, 2.5f, 0.5f, 0.5f, 0, 0,
        tiaBottomRightPointColorTransparent, maLinear, tfIsotropic, bmAlphaTest50},
-      {"TGrass", [] { return new TGrass(); }, "trava", 1, 1, 0.5f, 0.5f, 0, 0, tiaBottomRightPointColorTransparent,
-       maLinear, tfIsotropic, bmAlphaTest50},
-      {"TAlkash", [] { return new TAlkash(); }, "alkash", 1, 1, 0.5f, -10, 0.1f, 0, tiaTopLeftPointColorTransparent,
-       maNearest, tfAnisotropic, bmAlphaTest100},
+      {"TGrass", [] { return new TGrass(); }, "trava", 1, 1, 0.5f, 0.5f, 0, 0,
+       tiaBottomRightPointColorTransparent, maLinear, tfIsotropic, bmAlphaTest50},
+      {"TAlkash", [] { return new TAlkash(); }, "alkash", 1, 1, 0.5f, -10, 0.1f, 0,
+       tiaTopLeftPointColorTransparent, maNearest, tfAnisotropic, bmAlphaTest100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -171,9 +171,10 @@ TEST_F(GameObjectsTest, EachSceneryKindWritesItselfAsSixLines) {
     TStringList lines;
     obj->SaveToLines(lines);
     const std::string type = obj->TypeNumber == 2 ? "2.00" : "0.00";
-    EXPECT_EQ(lines.Lines(), (std::vector<std::string>{std::string("<") + c.tag + ">", "PosX= \"3.00\"",
-                                                       "PosY= \"-1.50\"", "Type= \"" + type + "\"",
-                                                       "Roll= \"12.50\"", std::string("</") + c.tag + ">"}));
+    EXPECT_EQ(lines.Lines(),
+              (std::vector<std::string>{std::string("<") + c.tag + ">", "PosX= \"3.00\"",
+                                        "PosY= \"-1.50\"", "Type= \"" + type + "\"",
+                                        "Roll= \"12.50\"", std::string("</") + c.tag + ">"}));
   }
 }
 
@@ -258,7 +259,8 @@ TEST_F(GameObjectsTest, PlayerWalksByTheArrowKeysPerSecond) {
     TAlkash* player = AddPlayer();
     player->SetPosition(1, 2, 0.1f);
     Hold(c.held);
-    game->backend.SetKeyDown(VK_ESCAPE, std::find(c.held.begin(), c.held.end(), VK_ESCAPE) != c.held.end());
+    game->backend.SetKeyDown(VK_ESCAPE,
+                             std::find(c.held.begin(), c.held.end(), VK_ESCAPE) != c.held.end());
     player->Step(c.dt);
     EXPECT_FLOAT_EQ(player->X(), 1 + c.dx);
     EXPECT_FLOAT_EQ(player->Y(), 2 + c.dy);
@@ -344,8 +346,9 @@ TEST_F(GameObjectsTest, PlayerPaysFivePointsPerPasserByInReachZIncluded) {
 
 TEST_F(GameObjectsTest, OnlyObjectsOfExactlyThePasserByClassCost) {
   TAlkash* player = AddPlayer();
-  for (TGameObject* obj : std::initializer_list<TGameObject*>{
-           Add<TCitizenLookalike>(), Add<TGrass>(), Add<TAsfalt>(1), Add<TLighter>(), Add<TAlkash>()})
+  for (TGameObject* obj :
+       std::initializer_list<TGameObject*>{Add<TCitizenLookalike>(), Add<TGrass>(), Add<TAsfalt>(1),
+                                           Add<TLighter>(), Add<TAlkash>()})
     obj->SetPosition(player->X(), player->Y(), 0);
   Manager().points = 0;
   player->Step(0.0f);
