@@ -1,0 +1,96 @@
+// Driving a real program's window on the X display named by DISPLAY, through
+// the command-line tools xdotool and xwd: find the window, press keys in it,
+// read its pixels back.
+//
+//   Pixel, Rect      a colour and a pixel rectangle (right and bottom are
+//                    exclusive).
+//   Screenshot       a window's pixels, (0, 0) at its top-left corner, with
+//                    counting helpers and a PPM dump for failure reports.
+//   X11Window        a window found by its title. Keys go straight to the
+//                    window (xdotool key --window), so it needs no focus: the
+//                    Irrlicht window never takes any. Keys are held for a
+//                    while, because a program that polls key state once a
+//                    frame misses a 10 ms tap.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct Pixel {
+  uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Pixel&, const Pixel&) = default;
+};
+
+// Every channel within `tolerance` of the other's.
+bool Near(Pixel a, Pixel b, int tolerance);
+std::string ToString(Pixel p);
+// For GoogleTest's messages.
+inline void PrintTo(const Pixel& p, std::ostream* out) { *out << ToString(p); }
+
+struct Rect {
+  int left, top, right, bottom;
+};
+
+class Screenshot {
+ public:
+  Screenshot() = default;
+  Screenshot(int width, int height, std::vector<Pixel> pixels);
+
+  bool Empty() const { return pixels_.empty(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  Pixel At(int x, int y) const { return pixels_.at(static_cast<size_t>(y) * width_ + x); }
+
+  // How many pixels of `area` (clipped to the picture) satisfy `test`.
+  template <typename Test>
+  int Count(Rect area, Test test) const {
+    int n = 0;
+    for (int y = std::max(0, area.top); y < std::min(height_, area.bottom); ++y) {
+      for (int x = std::max(0, area.left); x < std::min(width_, area.right); ++x) {
+        if (test(At(x, y))) ++n;
+      }
+    }
+    return n;
+  }
+
+  // Writes a binary PPM; false if the file cannot be written.
+  bool SavePpm(const std::string& path) const;
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<Pixel> pixels_;
+};
+
+// Decodes the output of `xwd` (24- or 32-bit true colour); empty on anything else.
+Screenshot DecodeXwd(const std::string& bytes);
+
+class X11Window {
+ public:
+  // The first mapped window whose title matches `titlePattern` (a regular
+  // expression, as for xdotool search --name), waiting up to `timeout`.
+  static std::optional<X11Window> WaitFor(const std::string& titlePattern,
+                                          std::chrono::milliseconds timeout);
+
+  unsigned long Id() const { return id_; }
+  // Position on the screen and size, from xdotool getwindowgeometry.
+  Rect Geometry() const;
+  // Presses `key` (an X key name: "space", "Escape", "F4", "Right"), holds it
+  // for `duration`, then releases it.
+  void HoldKey(const std::string& key,
+               std::chrono::milliseconds duration = std::chrono::milliseconds(100)) const;
+  // The window's pixels; empty if the window is gone.
+  Screenshot Capture() const;
+
+ private:
+  explicit X11Window(unsigned long id) : id_(id) {}
+  unsigned long id_;
+};
+
+}  // namespace testsupport
