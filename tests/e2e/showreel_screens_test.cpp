@@ -1,0 +1,160 @@
+// The demo's five screens, seen in its window: one press of space each,
+// Escape to end. Colours and places come from the shipped pictures (drawn
+// by tools/showreel/pictures.py) and the demo's layout.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+#include "showreel_fixture.h"
+
+namespace showreeltest {
+namespace {
+
+using testsupport::Near;
+using testsupport::ToString;
+
+constexpr Pixel kBlack{0, 0, 0};
+constexpr Pixel kBoarBody{112, 74, 46};
+constexpr Pixel kMoon{236, 230, 196};
+constexpr Pixel kLogoBack{24, 34, 84};
+constexpr Pixel kWarningOrange{255, 130, 0};
+constexpr Pixel kScreen2Clear{112, 25, 103};
+constexpr Pixel kTrophyFrame{240, 210, 90};
+constexpr Pixel kScreen3Clear{250, 130, 0};
+constexpr Pixel kScreen4Clear{100, 100, 100};
+constexpr Pixel kBone{232, 226, 206};
+
+// Where the warning text may draw: inside its bordered box.
+constexpr Rect kWarningBox{91, 201, 724, 499};
+// The 3D view below the trophy and above the prompt.
+constexpr Rect kSceneArea{0, 140, kWidth, 640};
+// Around the point where the pick ray meets the hat.
+constexpr Rect kAroundHit{kCentreX - 70, kCentreY - 50, kCentreX + 70, kCentreY + 50};
+
+// The flat colours of the MD2 figure's skin. Drawn unlit (highlighted), her
+// wire frame shows exactly these; lit, it is shaded and mostly dark.
+std::vector<Pixel> SkinColours() {
+  SDL_Surface* loaded = SDL_LoadBMP(ASSETS_DIR "/sydney.bmp");
+  if (!loaded) return {};
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+  SDL_FreeSurface(loaded);
+  std::set<std::tuple<int, int, int>> colours;
+  for (int y = 0; y < rgb->h; ++y) {
+    const auto* row = static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch;
+    for (int x = 0; x < rgb->w; ++x) colours.insert({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+  }
+  SDL_FreeSurface(rgb);
+  std::vector<Pixel> out;
+  for (auto [r, g, b] : colours) out.push_back({uint8_t(r), uint8_t(g), uint8_t(b)});
+  return out;
+}
+
+int SkinPixels(const Screenshot& picture, const std::vector<Pixel>& skin) {
+  return picture.Count(kSceneArea, [&](Pixel p) {
+    return std::any_of(skin.begin(), skin.end(), [&](Pixel s) { return Near(p, s, 2); });
+  });
+}
+
+// The hit triangle is drawn in pure red and lit; the skin has no red in it.
+int RedPixels(const Screenshot& picture) {
+  return picture.Count(kAroundHit,
+                       [](Pixel p) { return p.r > 90 && p.r - std::max(p.g, p.b) > 50; });
+}
+
+TEST(Showreel, ShowsItsFiveScreensInOrderAndEndsWithZeroOnEscape) {
+  const std::vector<Pixel> skin = SkinColours();
+  ASSERT_EQ(skin.size(), 8u) << "sydney.bmp should hold eight flat colours";
+
+  ShowreelRun demo;
+  ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
+  {
+    const Rect frame = demo.Window().Geometry();
+    EXPECT_EQ(frame.right - frame.left, kWidth);
+    EXPECT_EQ(frame.bottom - frame.top, kHeight);
+  }
+
+  // Screen 0: the boar at (0, 0) over black, and a prompt that pulses.
+  EXPECT_TRUE(demo.WaitForPicture("the boar", [](const Screenshot& s) {
+    return Near(s.At(385, 330), kBoarBody, 6) && Near(s.At(580, 140), kMoon, 6) &&
+           s.At(20, 300) == kBlack && s.At(722, 300) == kBlack;
+  }));
+  std::set<std::tuple<int, int>> promptShades;
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        if (auto colour = PromptColour(demo.Capture(), 630))
+          promptShades.insert({colour->r, colour->b});
+        return promptShades.size() >= 2;
+      },
+      5s))
+      << "the prompt on screen 0 should change colour from frame to frame";
+
+  // Screen 1: the logo at (120, 0) and the warning in orange, Cyrillic and all.
+  demo.Press("space");
+  EXPECT_TRUE(demo.WaitForPicture("the logo and the warning text", [](const Screenshot& s) {
+    const int orange = s.Count(kWarningBox, [](Pixel p) { return Near(p, kWarningOrange, 8); });
+    return Near(s.At(140, 45), kLogoBack, 14) && s.At(60, 45) == kBlack && orange > 1200;
+  }));
+  EXPECT_TRUE(PromptColour(demo.Capture(), 635).has_value()) << "screen 1 shows the prompt";
+
+  // Screen 2: the 3D scene. The pick ray meets the MD2 figure, which is then
+  // drawn unlit; the marker glows where the ray meets her.
+  demo.Press("space");
+  EXPECT_TRUE(
+      demo.WaitForPicture("the 3D scene with the MD2 figure highlighted", [&](const Screenshot& s) {
+        return s.At(700, 250) == kScreen2Clear && Near(s.At(14, 70), kTrophyFrame, 4) &&
+               SkinPixels(s, skin) > 3000;
+      }));
+  {
+    const Screenshot scene = demo.Capture();
+    const Pixel glow = scene.At(kCentreX, kCentreY);
+    EXPECT_TRUE(glow.r > 200 && glow.g > 180)
+        << "the marker at the hit point: " << ToString(glow)
+        << "; picture: " << ShowreelRun::Keep(scene, "marker");
+  }
+  // The hit triangle is drawn before the scene, so the figure's own wire
+  // frame covers most of it; its red shows where the two differ by a pixel.
+  EXPECT_TRUE(demo.WaitForPicture("the red hit triangle",
+                                  [](const Screenshot& s) { return RedPixels(s) >= 15; }));
+  const std::optional<Pixel> promptOnScreen2 = PromptColour(demo.Capture(), 650);
+  ASSERT_TRUE(promptOnScreen2.has_value());
+
+  // Step the first-person camera a little to the right (it moves 0.3 units
+  // a millisecond): the ray passes beside her, she is lit again (shaded, so
+  // far fewer edges keep the skin's exact colours), and no triangle is drawn.
+  const int highlighted = SkinPixels(demo.Capture(), skin);
+  demo.Press("Right", 60ms);
+  EXPECT_TRUE(demo.WaitForPicture("the MD2 figure lit again", [&](const Screenshot& s) {
+    return SkinPixels(s, skin) < highlighted / 2;
+  }));
+  for (int i = 0; i < 5; ++i) {
+    const Screenshot missed = demo.Capture();
+    ASSERT_EQ(RedPixels(missed), 0)
+        << "a hit triangle with nothing hit: " << ShowreelRun::Keep(missed, "missed");
+  }
+
+  // Screen 3: orange; the prompt keeps the colour it had on screen 2.
+  demo.Press("space");
+  EXPECT_TRUE(demo.WaitForPicture("screen 3", [](const Screenshot& s) {
+    return s.At(700, 100) == kScreen3Clear && s.At(20, 600) == kScreen3Clear;
+  }));
+  for (int i = 0; i < 4; ++i) {
+    const std::optional<Pixel> prompt = PromptColour(demo.Capture(), 630);
+    ASSERT_TRUE(prompt.has_value());
+    EXPECT_EQ(*prompt, *promptOnScreen2) << "the prompt should not pulse on screen 3";
+  }
+
+  // Screen 4: the skull on grey, and no prompt.
+  demo.Press("space");
+  EXPECT_TRUE(demo.WaitForPicture("the skull", [](const Screenshot& s) {
+    return s.At(700, 600) == kScreen4Clear && Near(s.At(170, 90), kBone, 4);
+  }));
+  EXPECT_FALSE(PromptColour(demo.Capture(), 625).has_value()) << "screen 4 has no prompt";
+
+  demo.Press("Escape");
+  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+}
+
+}  // namespace
+}  // namespace showreeltest

@@ -1,0 +1,89 @@
+// What the demo plays on each screen, read back from SDL's disk audio output.
+// The two opening loops lie in separate bands (tools/showreel/sounds.sh): the
+// start music is all above 900 Hz, the warning music all below 250 Hz, and
+// the oink mostly below 700 Hz, so the mix tells which of them is playing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "showreel_fixture.h"
+
+namespace showreeltest {
+namespace {
+
+using testsupport::HighBandRms;
+using testsupport::LowBandRms;
+using testsupport::Rms;
+
+constexpr double kLow = 400, kHigh = 1500;  // band edges in Hz
+// A second of sound after a screen change, once the change has settled.
+constexpr double kSettle = 0.3, kWindow = 1.0;
+
+bool ScreenColourIs(const Screenshot& s, Pixel colour) { return s.At(700, 250) == colour; }
+
+TEST(Showreel, PlaysTheSoundOfEachScreen) {
+  ShowreelRun demo;
+  ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
+  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) {
+    return s.At(20, 300) == Pixel{0, 0, 0};
+  }));
+
+  // Screen 0: the start music.
+  demo.Skip(kSettle);
+  const std::vector<float> start = demo.Listen(kWindow);
+  EXPECT_GT(HighBandRms(start, kHigh), 0.005) << "the start music should play on screen 0";
+  EXPECT_LT(LowBandRms(start, kLow), HighBandRms(start, kHigh) / 10) << "only the start music";
+
+  // F4: the oink, over the start music.
+  {
+    const int64_t before = demo.Audio().Frames();
+    demo.Press("F4");
+    demo.Skip(0.9);
+    const std::vector<float> oink =
+        demo.Audio().Mono(before, before + testsupport::AudioCapture::FramesIn(1.0));
+    EXPECT_GT(LowBandRms(oink, kLow), std::max(0.01, 10 * LowBandRms(start, kLow)))
+        << "F4 should oink";
+  }
+
+  // Screen 1: the start music stops, the warning music plays.
+  demo.Press("space");
+  ASSERT_TRUE(demo.WaitForPicture("screen 1", [](const Screenshot& s) {
+    return s.At(140, 45) != Pixel{0, 0, 0};
+  }));
+  demo.Skip(kSettle);
+  const std::vector<float> warning = demo.Listen(kWindow);
+  EXPECT_LT(HighBandRms(warning, kHigh), 0.01) << "the start music should stop on screen 1";
+  EXPECT_GT(LowBandRms(warning, kLow), 0.05) << "the warning music should play on screen 1";
+
+  // Screen 2: the menu music; screen 3: it stops and the voice speaks.
+  demo.Press("space");
+  ASSERT_TRUE(demo.WaitForPicture("screen 2", [](const Screenshot& s) {
+    return ScreenColourIs(s, {112, 25, 103});
+  }));
+  demo.Skip(kSettle);
+  EXPECT_GT(Rms(demo.Listen(kWindow)), 0.01) << "the menu music should play on screen 2";
+  demo.Press("space");
+  ASSERT_TRUE(demo.WaitForPicture("screen 3", [](const Screenshot& s) {
+    return ScreenColourIs(s, {250, 130, 0});
+  }));
+  demo.Skip(kSettle);
+  EXPECT_GT(Rms(demo.Listen(2.0)), 0.01) << "the voice should speak on screen 3";
+
+  // Screen 4: the thunderstorm, which goes on past the last screen.
+  demo.Press("space");
+  ASSERT_TRUE(demo.WaitForPicture("screen 4", [](const Screenshot& s) {
+    return ScreenColourIs(s, {100, 100, 100});
+  }));
+  demo.Skip(kSettle);
+  EXPECT_GT(Rms(demo.Listen(kWindow)), 0.02) << "the thunderstorm should play on screen 4";
+  demo.Press("space");
+  demo.Skip(kSettle);
+  EXPECT_GT(Rms(demo.Listen(kWindow)), 0.02)
+      << "the thunderstorm should go on past the last screen";
+
+  demo.Press("Escape");
+  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+}
+
+}  // namespace
+}  // namespace showreeltest
