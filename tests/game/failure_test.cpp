@@ -1,0 +1,355 @@
+// What goes wrong with the game's files: the progress file at start and at
+// the end, level files at a start and at a level change, and the player's
+// picture.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+
+namespace {
+
+using namespace scenario;
+using platform::VK_ESCAPE;
+using platform::VK_UP;
+using testsupport::TempWorkDir;
+using testsupport::WriteGameFiles;
+
+// ---------------------------------------------------------------- reading "Save"
+
+struct SaveCase {
+  std::string content;
+  bool readable;
+  int level;  // when readable
+};
+
+std::ostream& operator<<(std::ostream& out, const SaveCase& c) {
+  out << "\"";
+  for (char ch : c.content) {
+    if (ch == '\r') out << "\\r";
+    else if (ch == '\n') out << "\\n";
+    else if (ch == '\t') out << "\\t";
+    else if (static_cast<unsigned char>(ch) < 32) out << "\\x" << std::hex << int(ch) << std::dec;
+    else out << ch;
+  }
+  return out << "\"";
+}
+
+class SaveReadingTest : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveReadingTest, FirstWordIsTheLevel) {
+  const SaveCase& c = GetParam();
+  TempWorkDir dir;
+  WriteGameFiles(dir);
+  dir.WriteFile("Save", c.content);
+  HeadlessGame game;
+  if (c.readable) {
+    ASSERT_NE(game.Manager(), nullptr) << game.MessagesUtf8();
+    EXPECT_EQ(game.Manager()->level, c.level);
+    EXPECT_TRUE(game.backend.messages.empty()) << game.MessagesUtf8();
+  } else {
+    EXPECT_EQ(game.Manager(), nullptr);
+    ASSERT_EQ(game.backend.messages.size(), 1u);
+    EXPECT_EQ(game.backend.messages[0].kind, TMessageKind::Error);
+    EXPECT_EQ(game.backend.messages[0].utf8, "Invalid numeric input.");
+  }
+}
+
+const std::string k32Zeros(32, '0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, SaveReadingTest,
+    testing::Values(SaveCase{"3", true, 3}, SaveCase{"3\r\n", true, 3}, SaveCase{"\r\n\r\n   3\r\n", true, 3},
+                    SaveCase{"\t \x01\x1f 3", true, 3}, SaveCase{"3 levels\r\n", true, 3},
+                    SaveCase{"3\r\nxyz\r\n", true, 3}, SaveCase{"", true, 0}, SaveCase{" \r\n\t \r\n", true, 0},
+                    SaveCase{"-7", true, -7}, SaveCase{"+5", true, 5}, SaveCase{"0", true, 0},
+                    SaveCase{"2147483647", true, 2147483647}, SaveCase{"-2147483648", true, -2147483647 - 1},
+                    // At most 32 characters are read: a 33rd is dropped.
+                    SaveCase{k32Zeros + "7", true, 0}, SaveCase{std::string(31, '0') + "7", true, 7},
+                    SaveCase{std::string(33, '1'), false, 0}, SaveCase{"2147483648", false, 0},
+                    SaveCase{"-2147483649", false, 0}, SaveCase{"99999999999", false, 0},
+                    SaveCase{"abc", false, 0}, SaveCase{"3abc", false, 0}, SaveCase{"3.0", false, 0},
+                    SaveCase{"-", false, 0}, SaveCase{"+", false, 0}, SaveCase{"\xEF\xBB\xBF" "3", false, 0}));
+
+TEST(SaveFailureTest, MissingSaveIsFileNotFound) {
+  TempWorkDir dir;
+  WriteGameFiles(dir);
+  dir.Remove("Save");
+  HeadlessGame game;
+  EXPECT_EQ(game.Manager(), nullptr);
+  ASSERT_EQ(game.backend.messages.size(), 1u);
+  EXPECT_EQ(game.backend.messages[0].utf8, "File not found.");
+}
+
+// A "Save" that exists but cannot be read is no level 0.
+TEST(SaveFailureTest, UnreadableSaveIsAnError) {
+  TempWorkDir dir;
+  WriteGameFiles(dir);
+  dir.Remove("Save");
+  ASSERT_EQ(::mkdir((dir.Path() + "/Save").c_str(), 0755), 0);
+  {
+    HeadlessGame game;
+    EXPECT_EQ(game.Manager(), nullptr) << "a folder named Save was read as a level";
+    EXPECT_EQ(Shown(game, TMessageKind::Error), std::vector<std::string>{"Is a directory."});
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/Save"));
+}
+
+// An empty file reads as level 0, so a start loads "level0".
+TEST(SaveFailureTest, EmptySaveStartsLevelZero) {
+  TempWorkDir dir;
+  WriteGameFiles(dir);
+  dir.WriteFile("Save", "");
+  dir.WriteFile("level0", Element("GRASS", 0.5f, 0.5f));
+  {
+    HeadlessGame game;
+    ASSERT_NE(game.Manager(), nullptr);
+    PassSplash(game);
+    ASSERT_TRUE(ClickAt(game, kStartX, kStartY));
+    EXPECT_TRUE(game.backend.messages.empty()) << game.MessagesUtf8();
+    EXPECT_EQ(CountOf<TGrass>(game), 1);
+    game.backend.QueueClose();
+    game.RunFrame(0);
+  }
+  EXPECT_EQ(dir.ReadFile("Save"), "0\r\n");
+}
+
+// ---------------------------------------------------------------- writing "Save"
+
+// Plays level 1 into level 2, so the level to be written differs from the
+// file's content, then closes the window.
+void PlayIntoLevelTwoAndClose(HeadlessGame& game) {
+  PassSplash(game);
+  ASSERT_TRUE(ClickAt(game, kStartX, kStartY));
+  Hold(game, VK_UP);
+  ASSERT_TRUE(game.RunFrame(17.0));
+  ASSERT_EQ(game.Manager()->level, 2);
+  game.backend.QueueClose();
+  ASSERT_FALSE(game.RunFrame(0));
+}
+
+std::vector<std::string> FilesIn(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::vector<std::string> kGameFiles{"Save", "level1", "level2"};
+
+TEST(SaveWritingTest, WriteProtectedSaveKeepsItsContent) {
+  TempWorkDir dir;
+  WriteGameFiles(dir, 1);
+  dir.WriteFile("level1", "");
+  dir.WriteFile("level2", "");
+  const std::string save = dir.Path() + "/Save";
+  ASSERT_EQ(::chmod(save.c_str(), 0444), 0);
+  std::vector<std::string> errors;
+  {
+    HeadlessGame game;
+    ASSERT_NE(game.Manager(), nullptr);
+    PlayIntoLevelTwoAndClose(game);
+    game.application->DestroyMainForm();
+    errors = Shown(game, TMessageKind::Error);
+  }
+  EXPECT_EQ(errors, std::vector<std::string>{"Permission denied."});
+  EXPECT_EQ(dir.ReadFile("Save"), "1\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(save.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(FilesIn(dir.Path()), kGameFiles) << "something was left beside Save";
+}
+
+// A write that fails half-way (here: no file may grow) leaves the old
+// content, not an empty or partial file. The limit would hit the test
+// program too, so the game runs in a child process.
+TEST(SaveWritingTest, FailedWriteLeavesTheOldContent) {
+  TempWorkDir dir;
+  WriteGameFiles(dir, 1);
+  dir.WriteFile("level1", "");
+  dir.WriteFile("level2", "");
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    int code = 0;
+    {
+      HeadlessGame game;
+      if (!game.Manager()) ::_exit(10);
+      PlayIntoLevelTwoAndClose(game);
+      if (testing::Test::HasFatalFailure()) ::_exit(11);
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{0, 0};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(12);
+      game.application->DestroyMainForm();
+      for (const std::string& error : Shown(game, TMessageKind::Error)) {
+        std::string line = error + "\n";
+        if (::write(pipeFds[1], line.data(), line.size()) < 0) code = 13;
+      }
+    }
+    ::_exit(code);
+  }
+  ::close(pipeFds[1]);
+  std::string errors;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) errors.append(buffer, static_cast<size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the game crashed: status " << status;
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  EXPECT_EQ(errors, "File too large.\n");
+  EXPECT_EQ(dir.ReadFile("Save"), "1\r\n");
+  EXPECT_EQ(FilesIn(dir.Path()), kGameFiles) << "something was left beside Save";
+}
+
+// The saved file is an ordinary readable file however it was made.
+TEST(SaveWritingTest, WrittenSaveIsReadableByTheOwnerAndOthers) {
+  TempWorkDir dir;
+  WriteGameFiles(dir, 1);
+  dir.WriteFile("level1", "");
+  dir.WriteFile("level2", "");
+  {
+    HeadlessGame game;
+    PlayIntoLevelTwoAndClose(game);
+  }
+  EXPECT_EQ(dir.ReadFile("Save"), "2\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat((dir.Path() + "/Save").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0444, 0444u);
+  EXPECT_EQ(FilesIn(dir.Path()), kGameFiles);
+}
+
+// ---------------------------------------------------------------- levels
+
+class LevelFailureTest : public testing::Test {
+ protected:
+  void Build(int level) {
+    WriteGameFiles(dir, level);
+    game = std::make_unique<HeadlessGame>();
+    ASSERT_NE(game->Manager(), nullptr) << game->MessagesUtf8();
+    PassSplash(*game);
+  }
+  std::string OpenError(const std::string& name) {
+    return "Cannot open file \"" + dir.Path() + "/" + name + "\". No such file or directory.";
+  }
+  void Escape() {
+    Hold(*game, VK_ESCAPE);
+    ASSERT_TRUE(game->RunFrame(0));
+    Hold(*game, VK_ESCAPE, false);
+    ASSERT_TRUE(game->RunFrame(0));
+    ASSERT_EQ(game->Manager()->state, kStateMenu);
+  }
+  TGameManager& M() { return *game->Manager(); }
+
+  TempWorkDir dir;
+  std::unique_ptr<HeadlessGame> game;
+};
+
+// A missing level at the start: the error is shown, the game plays on with
+// just the player (no intro, no reset of the points), and the level change
+// loads the next file.
+TEST_F(LevelFailureTest, MissingLevelAtStartLeavesAnEmptyStreet) {
+  dir.WriteFile("level4", Element("GRASS", 0.5f, 0.5f));
+  Build(4);
+  ASSERT_TRUE(ClickAt(*game, kStartX, kStartY));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(game->RunFrame(0));
+  ASSERT_EQ(M().points, 5);
+  Escape();  // points 6
+  ASSERT_EQ(game->backend.messages.size(), 1u);  // the intro
+
+  dir.Remove("level4");
+  ASSERT_TRUE(ClickAt(*game, kStartX, kStartY));
+  ASSERT_EQ(game->backend.messages.size(), 2u) << game->MessagesUtf8();
+  EXPECT_EQ(game->backend.messages[1].kind, TMessageKind::Error);
+  EXPECT_EQ(game->backend.messages[1].utf8, OpenError("level4"));
+  EXPECT_EQ(M().state, kStatePlaying);
+  EXPECT_EQ(Objects(*game), std::vector<TGameObject*>{M().player});
+  EXPECT_EQ(M().points, 7) << "the reset of the points belongs after the load";
+
+  Hold(*game, VK_UP);
+  EXPECT_FALSE(game->RunFrame(17.0));
+  EXPECT_EQ(game->backend.messages.back().utf8, "Вы дошли домой.\rИ при этом зарабоали8 очков");
+}
+
+TEST_F(LevelFailureTest, MissingLevelAtStartThenChangeLoadsNextLevel) {
+  dir.WriteFile("level2", Element("GRASS", 0.5f, 0.5f));
+  Build(1);
+  ASSERT_TRUE(ClickAt(*game, kStartX, kStartY));
+  ASSERT_EQ(Shown(*game, TMessageKind::Error), std::vector<std::string>{OpenError("level1")});
+  ASSERT_NE(M().player, nullptr);
+  Hold(*game, VK_UP);
+  ASSERT_TRUE(game->RunFrame(17.0));
+  EXPECT_EQ(M().level, 2);
+  EXPECT_EQ(Shown(*game, TMessageKind::Information), std::vector<std::string>{"Уровень 2"});
+  EXPECT_EQ(CountOf<TGrass>(*game), 1);
+  EXPECT_TRUE(game->Form().Cadencer.Enabled());
+}
+
+// A level file that breaks off: the objects before the fault stay.
+TEST_F(LevelFailureTest, BrokenLevelKeepsTheObjectsReadBeforeTheFault) {
+  dir.WriteFile("level1", Element("GRASS", 0.5f, 0.5f) + "<CITIZEN>PosX=\"1,5\"</CITIZEN>" +
+                              Element("GRASS", 1.5f, 0.5f));
+  Build(1);
+  ASSERT_TRUE(ClickAt(*game, kStartX, kStartY));
+  EXPECT_EQ(Shown(*game, TMessageKind::Error), std::vector<std::string>{"'1,5' is not a valid floating point value."});
+  EXPECT_EQ(CountOf<TGrass>(*game), 1);
+  EXPECT_EQ(CountOf<TCitizen>(*game), 1);
+  EXPECT_EQ(M().state, kStatePlaying);
+}
+
+// Missing player picture: no player exists; the frame step must leave the
+// level-end test alone, and the menu and a new start still work.
+TEST_F(LevelFailureTest, MissingPlayerPictureLeavesNoPlayerAndTheGameGoesOn) {
+  dir.WriteFile("level1", Element("CITIZEN", 3.5f, 5));
+  Build(1);
+  ASSERT_TRUE(ClickAt(*game, kStartX, kStartY));
+  ASSERT_TRUE(game->RunFrame(0.5));
+  ASSERT_EQ(M().points, 2);
+  Escape();  // points 3
+
+  const std::string picture = dir.ReadFile("Image/alkash.bmp");
+  dir.Remove("Image/alkash.bmp");
+  ASSERT_TRUE(ClickAt(*game, kStartX, kStartY));
+  ASSERT_EQ(Shown(*game, TMessageKind::Error),
+            std::vector<std::string>{"Cannot open file \"" + dir.Path() +
+                                     "/Image/alkash.bmp\". No such file or directory."});
+  EXPECT_EQ(M().state, kStatePlaying);
+  EXPECT_EQ(M().player, nullptr);
+  EXPECT_EQ(M().objects->Count(), 0) << "the old world is gone and the level was not loaded";
+  EXPECT_EQ(M().points, 4) << "points are not reset";
+  EXPECT_EQ(game->Form().world->Count(), 0) << "the failed player left a sprite behind";
+
+  Hold(*game, VK_UP);
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(game->RunFrame(1.0));
+  EXPECT_EQ(M().points, 34);
+  EXPECT_EQ(M().level, 1);
+  EXPECT_TRUE(game->Form().Cadencer.Enabled());
+  EXPECT_EQ(Shown(*game, TMessageKind::Error).size(), 1u) << game->MessagesUtf8();
+  Hold(*game, VK_UP, false);
+
+  Escape();
+  dir.WriteFile("Image/alkash.bmp", picture);
+  ASSERT_TRUE(ClickAt(*game, kStartX, kStartY));
+  ASSERT_NE(M().player, nullptr);
+  EXPECT_EQ(M().objects->Count(), 2);
+  EXPECT_EQ(M().points, 1);
+  EXPECT_EQ(Shown(*game, TMessageKind::Error).size(), 1u) << game->MessagesUtf8();
+}
+
+}  // namespace
