@@ -192,6 +192,9 @@ BOOL BASS_Init(int device, DWORD /*freq*/, DWORD /*flags*/, void* /*win*/, const
   std::lock_guard<std::mutex> lk(lib.mutex);
   if (lib.initialised) return FALSE;
   if (device != -1 && device < 1) return FALSE;
+  // SDL would otherwise turn SIGINT and SIGTERM into quit events that
+  // nobody reads here, and the demo could no longer be stopped by them.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Succeeds even without sound hardware; only opening the device tells.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return FALSE;
   const char* name = nullptr;
