@@ -54,6 +54,8 @@ char CodePointToAnsi(uint32_t cp) {
 
 }  // namespace
 
+uint32_t AnsiCharToUnicode(unsigned char c) { return AnsiToCodePoint(c); }
+
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size() * 2);

@@ -3,6 +3,7 @@
 // conversion (the game's texts are Windows-1251 bytes).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -53,5 +54,7 @@ class TStringList {
 // Windows-1251 <-> UTF-8. Bytes without a character (0x98) become '?'.
 std::string Utf8ToAnsi(std::string_view utf8);
 std::string AnsiToUtf8(std::string_view ansi);
+// The Unicode code point of one Windows-1251 byte; 0 for the undefined 0x98.
+uint32_t AnsiCharToUnicode(unsigned char c);
 
 }  // namespace platform

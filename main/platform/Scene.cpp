@@ -107,6 +107,9 @@ void TGLSprite::SetHeight(float height) {
 
 TGLScene::TGLScene() : root_(new TGLSceneRoot(this)) {}
 
-TGLScene::~TGLScene() { delete root_; }
+TGLScene::~TGLScene() {
+  delete root_;
+  if (observer_) observer_->SceneDestroyed(*this);
+}
 
 }  // namespace platform

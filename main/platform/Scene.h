@@ -27,6 +27,8 @@ class ISceneObserver {
   virtual void NodeAdded(class TGLBaseSceneObject& node) = 0;
   virtual void NodeRemoved(class TGLBaseSceneObject& node) = 0;
   virtual void NodeMoved(class TGLBaseSceneObject& node) = 0;
+  // The scene is gone (after its nodes were removed): forget it.
+  virtual void SceneDestroyed(class TGLScene& /*scene*/) {}
 };
 
 // A node of the scene graph. A node belongs to its parent: destroying the
