@@ -1,0 +1,223 @@
+#include "platform/sdl/QuadBatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace platform {
+
+namespace {
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec4 aRect;
+layout(location = 1) in vec4 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aZRef;
+layout(location = 4) in int aMode;
+uniform mat4 uMatrix;
+out vec2 vUv;
+flat out vec4 vColor;
+flat out float vRef;
+flat out int vMode;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  vUv = mix(aUv.xy, aUv.zw, corner);
+  vColor = aColor;
+  vRef = aZRef.y;
+  vMode = aMode;
+  gl_Position = uMatrix * vec4(mix(aRect.xy, aRect.zw, corner), aZRef.x, 1.0);
+}
+)";
+
+const char* kFragmentShader = R"(#version 330 core
+uniform sampler2D uTex;
+in vec2 vUv;
+flat in vec4 vColor;
+flat in float vRef;
+flat in int vMode;
+out vec4 fragColor;
+void main() {
+  vec4 c = vColor;
+  if (vMode != 0) {
+    vec4 t = texture(uTex, vUv);
+    if (vMode == 1) c = t;
+    else if (vMode == 2) c = vec4(mix(c.rgb, t.rgb, t.a), c.a);
+    else if (vMode == 3) c = c * t;
+    else c = vec4(c.rgb * (vec3(1.0) - t.rgb), c.a * t.a);
+  }
+  // The alpha test compares the 8-bit alpha, as fixed-function hardware did.
+  if (floor(c.a * 255.0 + 0.5) < vRef) discard;
+  fragColor = c;
+}
+)";
+
+// Beyond this many quads in one stretch the pairwise checks cost more than
+// they save: keep the given order, grouping only neighbours.
+constexpr size_t kMaxRegrouped = 2048;
+// World depths closer than this may tie in a 24-bit depth buffer.
+constexpr float kSameDepth = 1e-4f;
+
+struct Box {
+  float minX, minY, maxX, maxY;
+};
+
+Box BoxOf(const TQuad& q) {
+  return {std::min(q.x0, q.x1), std::min(q.y0, q.y1), std::max(q.x0, q.x1), std::max(q.y0, q.y1)};
+}
+
+bool Overlap(const Box& a, const Box& b) {
+  return a.maxX > b.minX && a.minX < b.maxX && a.maxY > b.minY && a.minY < b.maxY;
+}
+
+// Quads whose result depends on what lies behind them whatever the depths.
+bool OrderAlwaysMatters(const TDrawState& s) { return !s.depthTest || s.blend != TBlend::Opaque; }
+
+void ApplyState(const TDrawState& state) {
+  if (state.depthTest) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  switch (state.blend) {
+    case TBlend::Opaque:
+      glDisable(GL_BLEND);
+      break;
+    case TBlend::Additive:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      break;
+    case TBlend::Transparency:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case TBlend::Modulate:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_DST_COLOR, GL_ZERO);
+      break;
+  }
+}
+
+}  // namespace
+
+TQuadBatch::TQuadBatch() {
+  program_ = gl::BuildProgram(kVertexShader, kFragmentShader);
+  matrixLocation_ = glGetUniformLocation(program_, "uMatrix");
+  glUseProgram(program_);
+  glUniform1i(glGetUniformLocation(program_, "uTex"), 0);
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  for (GLuint i = 0; i < 5; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribDivisor(i, 1);
+  }
+}
+
+TQuadBatch::~TQuadBatch() {
+  glDeleteBuffers(1, &vbo_);
+  glDeleteVertexArrays(1, &vao_);
+  glDeleteProgram(program_);
+}
+
+void TQuadBatch::Begin() {
+  pending_.clear();
+  batches_.clear();
+  quads_.clear();
+}
+
+void TQuadBatch::Add(const TDrawState& state, GLuint texture, GLuint sampler, const TQuad& quad) {
+  if (!pending_.empty() && pending_.back().state.space != state.space) Schedule();
+  Item item{state, texture, texture ? sampler : 0, quad};
+  if (!texture) item.quad.mode = kUntextured;
+  pending_.push_back(item);
+}
+
+void TQuadBatch::Schedule() {
+  const size_t base = batches_.size(), n = pending_.size();
+  const bool regroup = n <= kMaxRegrouped;
+  std::vector<Box> boxes;
+  if (regroup) {
+    boxes.reserve(n);
+    for (const Item& item : pending_) boxes.push_back(BoxOf(item.quad));
+  }
+  placed_.assign(n, 0);
+  auto sameKey = [](const Batch& batch, const Item& item) {
+    return batch.state == item.state && batch.texture == item.texture && batch.sampler == item.sampler;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const Item& item = pending_[i];
+    // The earliest batch this quad may join: after every earlier quad it
+    // conflicts with (or with it, in the same batch).
+    size_t low = base;
+    if (!regroup) {
+      low = std::max(base, batches_.size() > 0 ? batches_.size() - 1 : 0);
+    } else {
+      for (size_t j = 0; j < i; ++j) {
+        if (!Overlap(boxes[i], boxes[j])) continue;
+        const Item& other = pending_[j];
+        if (!OrderAlwaysMatters(item.state) && !OrderAlwaysMatters(other.state) &&
+            std::fabs(item.quad.z - other.quad.z) > kSameDepth)
+          continue;
+        size_t b = static_cast<size_t>(placed_[j]);
+        low = std::max(low, sameKey(batches_[b], item) ? b : b + 1);
+      }
+    }
+    size_t target = low;
+    while (target < batches_.size() && !sameKey(batches_[target], item)) ++target;
+    if (target == batches_.size()) {
+      batches_.push_back({});
+      batches_.back().state = item.state;
+      batches_.back().texture = item.texture;
+      batches_.back().sampler = item.sampler;
+    }
+    batches_[target].quads.push_back(item.quad);
+    placed_[i] = static_cast<int>(target);
+  }
+  pending_.clear();
+}
+
+void TQuadBatch::Draw(const TSpaceSetup (&spaces)[3]) {
+  Schedule();
+  for (Batch& batch : batches_) {
+    batch.first = quads_.size();
+    quads_.insert(quads_.end(), batch.quads.begin(), batch.quads.end());
+  }
+  if (quads_.empty()) return;
+  glUseProgram(program_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  size_t bytes = quads_.size() * sizeof(TQuad);
+  if (bytes > capacity_) capacity_ = bytes * 2;
+  // Orphan the old storage so the driver need not wait for the last frame.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), quads_.data());
+
+  int currentSpace = -1;
+  glActiveTexture(GL_TEXTURE0);
+  for (const Batch& batch : batches_) {
+    int space = static_cast<int>(batch.state.space);
+    if (space != currentSpace) {
+      const TSpaceSetup& setup = spaces[space];
+      glViewport(setup.viewport[0], setup.viewport[1], setup.viewport[2], setup.viewport[3]);
+      glUniformMatrix4fv(matrixLocation_, 1, GL_FALSE, setup.matrix);
+      currentSpace = space;
+    }
+    ApplyState(batch.state);
+    glBindTexture(GL_TEXTURE_2D, batch.texture);
+    glBindSampler(0, batch.sampler);
+    auto base = static_cast<uintptr_t>(batch.first * sizeof(TQuad));
+    auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    constexpr GLsizei stride = sizeof(TQuad);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, x0)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, u0)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, r)));
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, z)));
+    glVertexAttribIPointer(4, 1, GL_INT, stride, at(offsetof(TQuad, mode)));
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.quads.size()));
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,104 @@
+// Everything the renderer draws is a textured rectangle. A frame is collected
+// as a list of quads in drawing order and sent as a few instanced draws, one
+// per run of quads with the same texture and GL state.
+//
+// To make those runs long, quads are regrouped by texture, but only where the
+// picture cannot change. Within a stretch of quads in the same space, a quad
+// must stay after every earlier quad it conflicts with: one whose rectangle
+// overlaps it and that either lies at the same depth (the later one wins a
+// depth tie) or is blended or drawn without the depth test (then every overlap
+// counts). Quads at different depths that are not blended may swap, since the
+// depth test alone decides between them; quads that do not overlap may swap
+// freely. Within a draw the instances keep their order. So the result is that
+// of drawing every quad on its own, in the order given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/sdl/GlApi.h"
+
+namespace platform {
+
+// Where a quad's corners are given: world units through the camera, pixels
+// of the viewer (Y down), or pixels of the whole window (Y down).
+enum class TSpace : uint8_t { World, Viewer, Window };
+enum class TBlend : uint8_t { Opaque, Additive, Transparency, Modulate };
+
+struct TDrawState {
+  TSpace space = TSpace::Viewer;
+  TBlend blend = TBlend::Opaque;
+  bool depthTest = false;  // LEQUAL with depth writes when on
+  bool operator==(const TDrawState&) const = default;
+};
+
+// How a texel t becomes the drawn colour, given the quad's colour c.
+enum TTexMode : int32_t {
+  kUntextured,  // c
+  kReplace,     // t
+  kDecal,       // rgb = mix(c, t, t.a), alpha = c.a
+  kModulate,    // c * t
+  kBlend,       // rgb = c * (1 - t) (black environment colour), alpha = c.a * t.a
+};
+
+// One rectangle; 64 bytes, uploaded as it stands.
+struct TQuad {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // corners; (x0, y0) takes (u0, v0)
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // (0, 0) = top-left of the picture
+  float r = 1, g = 1, b = 1, a = 1;
+  float z = 0;          // world Z (World space only)
+  float alphaRef = -1;  // drawn only where round(alpha * 255) >= alphaRef
+  int32_t mode = kUntextured;
+  int32_t unused = 0;
+};
+static_assert(sizeof(TQuad) == 64);
+
+struct TSpaceSetup {
+  float matrix[16];  // column-major, corner coordinates -> clip space
+  int viewport[4];   // x, y (from the bottom), width, height
+};
+
+class TQuadBatch {
+ public:
+  // Needs the GL context current, also for the destructor.
+  TQuadBatch();
+  ~TQuadBatch();
+  TQuadBatch(const TQuadBatch&) = delete;
+  TQuadBatch& operator=(const TQuadBatch&) = delete;
+
+  void Begin();
+  // Appends a quad; texture 0 draws it untextured whatever its mode.
+  void Add(const TDrawState& state, GLuint texture, GLuint sampler, const TQuad& quad);
+  // Draws everything added since Begin, with the spaces indexed by TSpace.
+  void Draw(const TSpaceSetup (&spaces)[3]);
+
+  int DrawCalls() const { return static_cast<int>(batches_.size()); }
+  int Quads() const { return static_cast<int>(quads_.size()); }
+
+ private:
+  struct Item {
+    TDrawState state;
+    GLuint texture, sampler;
+    TQuad quad;
+  };
+  struct Batch {
+    TDrawState state;
+    GLuint texture = 0, sampler = 0;
+    std::vector<TQuad> quads;
+    size_t first = 0;  // in quads_ once laid out
+  };
+
+  // Groups the pending stretch of one space into batches.
+  void Schedule();
+
+  std::vector<Item> pending_;
+  std::vector<Batch> batches_;
+  std::vector<int> placed_;  // batch of each pending item
+  std::vector<TQuad> quads_;
+  GLuint program_ = 0, vao_ = 0, vbo_ = 0;
+  GLint matrixLocation_ = -1;
+  size_t capacity_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,351 @@
+#include "platform/sdl/Renderer.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+// What an untextured rectangle shows: the material's default diffuse grey.
+constexpr float kMaterialGrey = 0.8f;
+// Sweep textures of vanished pictures this often (frames).
+constexpr unsigned kSweepInterval = 64;
+// Colours of the form and of a raised bevel (the system's button face,
+// highlight and shadow).
+constexpr uint32_t kButtonFace = 0xF0F0F0FF;
+constexpr uint32_t kBevelLight = 0xFFFFFFFF;
+constexpr uint32_t kBevelDark = 0xA0A0A0FF;
+
+struct Rgba {
+  float r, g, b, a;
+};
+
+Rgba Unpack(uint32_t c) {
+  return {static_cast<float>(c >> 24 & 255) / 255, static_cast<float>(c >> 16 & 255) / 255,
+          static_cast<float>(c >> 8 & 255) / 255, static_cast<float>(c & 255) / 255};
+}
+
+void SetColor(TQuad& q, Rgba c) {
+  q.r = c.r;
+  q.g = c.g;
+  q.b = c.b;
+  q.a = c.a;
+}
+
+// Corner coordinates in pixels (Y down) -> clip space.
+void PixelMatrix(float (&m)[16], int width, int height) {
+  for (float& v : m) v = 0;
+  m[0] = 2.0f / static_cast<float>(width);
+  m[5] = -2.0f / static_cast<float>(height);
+  m[10] = 1;
+  m[12] = -1;
+  m[13] = 1;
+  m[15] = 1;
+}
+
+}  // namespace
+
+TRenderer::TRenderer() {
+  glyphSampler_ = textures_.Sampler({maLinear, miLinear, false, true});
+}
+
+TRenderer::~TRenderer() = default;
+
+TFontAtlas* TRenderer::Font(const TGLBitmapFont& font) {
+  std::string key = TFontAtlas::KeyOf(font);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second.get();
+  std::unique_ptr<TFontAtlas> atlas;
+  try {
+    atlas = std::make_unique<TFontAtlas>(font);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "main: text in \"%s\" is not drawn: %s\n", font.FontName.c_str(), error.what());
+  }
+  return fonts_.emplace(key, std::move(atlas)).first->second.get();
+}
+
+std::string TRenderer::FontFile(const TGLBitmapFont& font) {
+  TFontAtlas* atlas = Font(font);
+  return atlas ? atlas->FilePath() : std::string();
+}
+
+void TRenderer::Describe(const TGLMaterial& material, TDrawState& state, GLuint& texture, GLuint& sampler,
+                         TQuad& quad) {
+  const TGLTexture& t = material.Texture;
+  texture = t.Disabled ? 0 : textures_.Texture(t.Picture(), t.ImageAlpha, t.ImageGamma);
+  sampler = texture ? textures_.Sampler({t.MagFilter, t.MinFilter, t.FilteringQuality == tfAnisotropic, false}) : 0;
+  switch (t.TextureMode) {
+    case tmReplace: quad.mode = kReplace; break;
+    case tmDecal: quad.mode = kDecal; break;
+    case tmModulate: quad.mode = kModulate; break;
+    case tmBlend: quad.mode = kBlend; break;
+  }
+  quad.r = quad.g = quad.b = kMaterialGrey;
+  quad.a = 1;
+  switch (material.BlendingMode) {
+    case bmOpaque:
+      state.blend = TBlend::Opaque;
+      quad.alphaRef = -1;
+      break;
+    case bmAlphaTest50:
+      state.blend = TBlend::Opaque;
+      quad.alphaRef = 128;  // alpha >= 0.5
+      break;
+    case bmAlphaTest100:
+      state.blend = TBlend::Opaque;
+      quad.alphaRef = 255;  // alpha >= 1.0
+      break;
+    case bmTransparency:
+      state.blend = TBlend::Transparency;
+      quad.alphaRef = 1;  // alpha > 0
+      break;
+    case bmAdditive:
+      state.blend = TBlend::Additive;
+      quad.alphaRef = 1;
+      break;
+    case bmModulate:
+      state.blend = TBlend::Modulate;
+      quad.alphaRef = -1;
+      break;
+  }
+}
+
+void TRenderer::AddWorldSprite(const TGLSprite& sprite, const TVector3f& p) {
+  TDrawState state{TSpace::World, TBlend::Opaque, true};
+  GLuint texture, sampler;
+  TQuad quad;
+  Describe(sprite.Material, state, texture, sampler, quad);
+  float hw = sprite.Width() / 2, hh = sprite.Height() / 2;
+  // Top-left corner first: it takes the top-left of the picture.
+  quad.x0 = p.X - hw;
+  quad.y0 = p.Y + hh;
+  quad.x1 = p.X + hw;
+  quad.y1 = p.Y - hh;
+  quad.z = p.Z;
+  batch_.Add(state, texture, sampler, quad);
+  ++stats_.worldSprites;
+}
+
+void TRenderer::AddHudSprite(const TGLHUDSprite& sprite) {
+  TDrawState state{TSpace::Viewer, TBlend::Opaque, false};
+  GLuint texture, sampler;
+  TQuad quad;
+  Describe(sprite.Material, state, texture, sampler, quad);
+  quad.x0 = sprite.X() - sprite.Width / 2;
+  quad.y0 = sprite.Y() - sprite.Height / 2;
+  quad.x1 = sprite.X() + sprite.Width / 2;
+  quad.y1 = sprite.Y() + sprite.Height / 2;
+  batch_.Add(state, texture, sampler, quad);
+}
+
+void TRenderer::AddHudText(const TGLHUDText& text) {
+  if (!text.BitmapFont || text.Text.empty()) return;
+  TFontAtlas* font = Font(*text.BitmapFont);
+  if (!font) return;
+  Rgba fontColor = Unpack(text.BitmapFont->Color), modulate = Unpack(text.ModulateColor);
+  Rgba color{fontColor.r * modulate.r, fontColor.g * modulate.g, fontColor.b * modulate.b, fontColor.a * modulate.a};
+  const TDrawState state{TSpace::Viewer, TBlend::Transparency, false};
+  float sx = text.ScaleX, sy = text.ScaleY;
+  // Whole pixels keep unscaled glyphs texel-exact.
+  float originX = std::round(text.X()), lineTop = std::round(text.Y());
+
+  const std::string& s = text.Text;
+  size_t start = 0;
+  while (start <= s.size()) {
+    // A line ends at CR, LF or CR LF.
+    size_t end = s.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = s.size();
+    float width = 0;
+    for (size_t i = start; i < end; ++i)
+      if (const TGlyph* g = font->Glyph(static_cast<unsigned char>(s[i])); g && g->present) width += g->advance * sx;
+    float pen = originX;
+    if (text.Alignment == taCenter) pen = std::round(originX - width / 2);
+    if (text.Alignment == taRightJustify) pen = std::round(originX - width);
+    for (size_t i = start; i < end; ++i) {
+      const TGlyph* g = font->Glyph(static_cast<unsigned char>(s[i]));
+      if (!g || !g->present) continue;
+      if (g->width > 0 && g->height > 0) {
+        TQuad quad;
+        quad.x0 = pen + static_cast<float>(g->left) * sx;
+        quad.y0 = lineTop + static_cast<float>(font->Ascender() - g->top) * sy;
+        quad.x1 = quad.x0 + static_cast<float>(g->width) * sx;
+        quad.y1 = quad.y0 + static_cast<float>(g->height) * sy;
+        quad.u0 = g->u0;
+        quad.v0 = g->v0;
+        quad.u1 = g->u1;
+        quad.v1 = g->v1;
+        quad.mode = kModulate;
+        SetColor(quad, color);
+        batch_.Add(state, font->Texture(), glyphSampler_, quad);
+      }
+      pen += g->advance * sx;
+    }
+    if (end == s.size()) break;
+    start = end + ((s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ? 2 : 1);
+    lineTop += static_cast<float>(font->LineHeight()) * sy;
+  }
+}
+
+void TRenderer::Walk(const TGLBaseSceneObject& node) {
+  if (hasView_ && node.Count() > 0 && index_.HoldsAllChildrenOf(node)) {
+    TVector3f origin = node.AbsolutePosition();
+    std::vector<const TGLSprite*> inView;
+    index_.Query(node, view_.Left - origin.X, view_.Bottom - origin.Y, view_.Right - origin.X,
+                 view_.Top - origin.Y, inView);
+    for (const TGLSprite* sprite : inView) {
+      if (!sprite->Visible()) continue;
+      const TVector3f& p = sprite->Position();
+      AddWorldSprite(*sprite, {origin.X + p.X, origin.Y + p.Y, origin.Z + p.Z});
+      if (sprite->Count() > 0) Walk(*sprite);
+    }
+    return;
+  }
+  for (const TGLBaseSceneObject* child = node.FirstChild(); child; child = child->NextSibling()) {
+    if (!child->Visible()) continue;
+    switch (child->Kind()) {
+      case TNodeKind::Sprite: {
+        if (!hasView_) break;
+        const auto& sprite = static_cast<const TGLSprite&>(*child);
+        TVector3f p = sprite.AbsolutePosition();
+        float hw = std::fabs(sprite.Width()) / 2, hh = std::fabs(sprite.Height()) / 2;
+        if (p.X + hw > view_.Left && p.X - hw < view_.Right && p.Y + hh > view_.Bottom && p.Y - hh < view_.Top)
+          AddWorldSprite(sprite, p);
+        break;
+      }
+      case TNodeKind::HUDSprite:
+        AddHudSprite(static_cast<const TGLHUDSprite&>(*child));
+        break;
+      case TNodeKind::HUDText:
+        AddHudText(static_cast<const TGLHUDText&>(*child));
+        break;
+      default:
+        break;
+    }
+    if (child->Count() > 0) Walk(*child);
+  }
+}
+
+void TRenderer::AddPanels(const TForm& form) {
+  const TDrawState plain{TSpace::Window, TBlend::Opaque, false};
+  auto fill = [&](float x, float y, float w, float h, uint32_t color) {
+    TQuad quad;
+    quad.x0 = x;
+    quad.y0 = y;
+    quad.x1 = x + w;
+    quad.y1 = y + h;
+    SetColor(quad, Unpack(color));
+    batch_.Add(plain, 0, 0, quad);
+  };
+  for (const TPanel* panel : form.Panels()) {
+    if (!panel->Visible) continue;
+    float x = static_cast<float>(panel->Left), y = static_cast<float>(panel->Top);
+    float w = static_cast<float>(panel->Width), h = static_cast<float>(panel->Height);
+    fill(x, y, w, h, kButtonFace);
+    if (panel->BevelOuter != bvNone) {
+      float b = static_cast<float>(std::max(panel->BevelWidth, 0));
+      uint32_t topLeft = panel->BevelOuter == bvRaised ? kBevelLight : kBevelDark;
+      uint32_t bottomRight = panel->BevelOuter == bvRaised ? kBevelDark : kBevelLight;
+      fill(x, y + h - b, w, b, bottomRight);
+      fill(x + w - b, y, b, h, bottomRight);
+      fill(x, y, w - b, b, topLeft);
+      fill(x, y, b, h - b, topLeft);
+    }
+    const TImage* image = panel->Image;
+    if (!image || !image->Visible || !image->Picture) continue;
+    // The image is a child control: its place is inside the panel.
+    float ix = x + static_cast<float>(image->Left), iy = y + static_cast<float>(image->Top);
+    float iw = static_cast<float>(image->Width), ih = static_cast<float>(image->Height);
+    float pw = static_cast<float>(image->Picture->Width), ph = static_cast<float>(image->Picture->Height);
+    TQuad quad;
+    quad.mode = kReplace;
+    quad.x0 = ix;
+    quad.y0 = iy;
+    if (image->Stretch) {
+      quad.x1 = ix + iw;
+      quad.y1 = iy + ih;
+    } else {
+      // Natural size, cut at the image's edges.
+      quad.x1 = ix + std::min(iw, pw);
+      quad.y1 = iy + std::min(ih, ph);
+      quad.u1 = std::min(iw, pw) / pw;
+      quad.v1 = std::min(ih, ph) / ph;
+    }
+    // Stretching copies pixels, as a blit would: no smoothing.
+    GLuint texture = textures_.Texture(image->Picture, tiaOpaque, 1);
+    GLuint sampler = textures_.Sampler({maNearest, miNearest, false, true});
+    batch_.Add(plain, texture, sampler, quad);
+  }
+}
+
+void TRenderer::Render(const TForm& form, int width, int height) {
+  if (++frame_ % kSweepInterval == 0) textures_.Sweep();
+  stats_ = {};
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+
+  const TGLSceneViewer* viewer = form.Viewer();
+  int vx = 0, vy = 0, vw = width, vh = height;
+  if (viewer && viewer->Width > 0 && viewer->Height > 0) {
+    vx = viewer->Left;
+    vy = viewer->Top;
+    vw = viewer->Width;
+    vh = viewer->Height;
+  }
+
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width, height);
+  glDepthMask(GL_TRUE);
+  glClearDepth(1.0);
+  Rgba face = Unpack(kButtonFace);
+  glClearColor(face.r, face.g, face.b, face.a);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  batch_.Begin();
+  TSpaceSetup spaces[3];
+  const TGLCamera* camera = viewer && viewer->Visible ? viewer->Camera : nullptr;
+  hasView_ = false;
+  if (viewer && viewer->Visible) {
+    Rgba background = Unpack(viewer->BackgroundColor);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, height - vy - vh, vw, vh);
+    glClearColor(background.r, background.g, background.b, background.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  }
+  if (camera && camera->Scene()) {
+    index_.Attach(camera->Scene());
+    view_ = camera->OrthoView(vw, vh);
+    float near = camera->NearPlane(vw), far = camera->FarPlane(vw);
+    float eyeZ = camera->AbsolutePosition().Z;
+    hasView_ = view_.Right > view_.Left && view_.Top > view_.Bottom && far > near;
+    // World (X, Y, Z) -> clip: the view rectangle across, and the distance in
+    // front of the camera (eyeZ - Z) from the near to the far plane in depth.
+    float* m = spaces[static_cast<int>(TSpace::World)].matrix;
+    for (int i = 0; i < 16; ++i) m[i] = 0;
+    if (hasView_) {
+      m[0] = 2 / (view_.Right - view_.Left);
+      m[12] = -(view_.Right + view_.Left) / (view_.Right - view_.Left);
+      m[5] = 2 / (view_.Top - view_.Bottom);
+      m[13] = -(view_.Top + view_.Bottom) / (view_.Top - view_.Bottom);
+      m[10] = -2 / (far - near);
+      m[14] = 2 * (eyeZ - near) / (far - near) - 1;
+      m[15] = 1;
+    }
+    Walk(camera->Scene()->Objects());
+  }
+  PixelMatrix(spaces[static_cast<int>(TSpace::Viewer)].matrix, vw, vh);
+  PixelMatrix(spaces[static_cast<int>(TSpace::Window)].matrix, width, height);
+  int viewerViewport[4] = {vx, height - vy - vh, vw, vh};
+  for (int space : {0, 1}) std::copy_n(viewerViewport, 4, spaces[space].viewport);
+  int windowViewport[4] = {0, 0, width, height};
+  std::copy_n(windowViewport, 4, spaces[static_cast<int>(TSpace::Window)].viewport);
+
+  AddPanels(form);
+  batch_.Draw(spaces);
+  stats_.quads = batch_.Quads();
+  stats_.drawCalls = batch_.DrawCalls();
+  stats_.textures = textures_.Count();
+}
+
+}  // namespace platform

@@ -1,0 +1,273 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <malloc.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/Classes.h"
+#include "platform/Errors.h"
+#include "platform/Forms.h"
+#include "platform/sdl/GlApi.h"
+#include "platform/sdl/Renderer.h"
+#include "platform/sdl/SdlKeys.h"
+
+namespace platform {
+
+namespace {
+
+bool NamesUtf8(const char* locale) {
+  return locale && (strcasestr(locale, "UTF-8") || strcasestr(locale, "utf8"));
+}
+
+// SDL's X11 message box draws its text in the character type of the
+// environment: without a UTF-8 one the Russian text silently disappears.
+void EnsureUtf8CharacterType() {
+  const char* all = std::getenv("LC_ALL");
+  if (all && *all) {
+    if (!NamesUtf8(all)) setenv("LC_ALL", "C.UTF-8", 1);
+    return;
+  }
+  const char* ctype = std::getenv("LC_CTYPE");
+  if (!ctype || !*ctype) ctype = std::getenv("LANG");
+  if (!NamesUtf8(ctype)) setenv("LC_CTYPE", "C.UTF-8", 1);
+}
+
+TMouseButton ButtonOf(uint8_t sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return mbLeft;
+    case SDL_BUTTON_RIGHT: return mbRight;
+    default: return mbMiddle;  // middle and the extra buttons
+  }
+}
+
+// The text as SDL wants it: UTF-8, with every line break a line feed.
+std::string BoxText(const std::string& ansi) {
+  std::string utf8 = AnsiToUtf8(ansi), out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\r') {
+      out += '\n';
+      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+    } else {
+      out += utf8[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+uint32_t TFrame::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= Width || y >= Height) return 0;
+  const uint8_t* p = &Rgba[(static_cast<size_t>(y) * Width + x) * 4];
+  return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+}
+
+TSdlBackend::TSdlBackend() : latch_(std::make_unique<TKeyLatch>()) {
+  // glibc's heap trimming makes Mesa's software renderer many times slower.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 64 << 20);
+  EnsureUtf8CharacterType();
+  // Without a display SDL would fall back to a driver that shows nothing.
+  setenv("SDL_VIDEODRIVER", "x11", 0);
+  // Under a window manager the first click on the window is a click too.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    throw Exception(std::string("no display to open the window on (") + SDL_GetError() + ")");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+    std::string name = driver ? driver : "none";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw Exception("no display to open the window on (SDL offers only its invisible \"" + name + "\" driver)");
+  }
+  counterStart_ = SDL_GetPerformanceCounter();
+  counterFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+TSdlBackend::~TSdlBackend() {
+  CloseWindow();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void TSdlBackend::OpenWindow(const TForm& form) {
+  CloseWindow();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  if (form.BorderStyle == bsNone) flags |= SDL_WINDOW_BORDERLESS;
+  if (form.BorderStyle == bsSizeable) flags |= SDL_WINDOW_RESIZABLE;
+  window_ = SDL_CreateWindow(AnsiToUtf8(form.Caption).c_str(), form.Left, form.Top, form.ClientWidth,
+                             form.ClientHeight, flags);
+  if (!window_) throw Exception(std::string("cannot open the window: ") + SDL_GetError());
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    std::string error = SDL_GetError();
+    CloseWindow();
+    throw Exception("cannot draw with OpenGL 3.3: " + error);
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  SDL_GL_SetSwapInterval(0);  // frames are paced by the game, not the display
+  try {
+    renderer_ = std::make_unique<TRenderer>();
+  } catch (...) {
+    CloseWindow();
+    throw;
+  }
+}
+
+void TSdlBackend::CloseWindow() {
+  if (context_) {
+    SDL_GL_MakeCurrent(window_, context_);
+    renderer_.reset();
+    SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+  }
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+double TSdlBackend::Now() {
+  return static_cast<double>(SDL_GetPerformanceCounter() - counterStart_) / counterFrequency_;
+}
+
+bool TSdlBackend::NextSdlEvent(SDL_Event& event) {
+  if (lookahead_) {
+    event = *lookahead_;
+    lookahead_.reset();
+    return true;
+  }
+  return SDL_PollEvent(&event) == 1;
+}
+
+bool TSdlBackend::Translate(const SDL_Event& e, TInputEvent& out) {
+  switch (e.type) {
+    case SDL_QUIT:
+      out.type = TInputEvent::CloseRequest;
+      return true;
+    case SDL_WINDOWEVENT:
+      if (e.window.event != SDL_WINDOWEVENT_CLOSE) return false;
+      out.type = TInputEvent::CloseRequest;
+      return true;
+    case SDL_KEYDOWN:
+      if (!e.key.repeat) latch_->Pressed(e.key.keysym.scancode);
+      return false;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      out.type = TInputEvent::Mouse;
+      out.action = e.type == SDL_MOUSEBUTTONDOWN ? TMouseAction::Down : TMouseAction::Up;
+      out.button = ButtonOf(e.button.button);
+      out.x = e.button.x;
+      out.y = e.button.y;
+      return true;
+    case SDL_MOUSEMOTION:
+      out.type = TInputEvent::Mouse;
+      out.action = TMouseAction::Move;
+      out.button = mbLeft;
+      out.x = e.motion.x;
+      out.y = e.motion.y;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TSdlBackend::PollEvent(TInputEvent& event) {
+  SDL_Event e;
+  while (NextSdlEvent(e)) {
+    TInputEvent translated;
+    if (Translate(e, translated)) {
+      event = translated;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TSdlBackend::WaitEvent(double seconds) {
+  if (lookahead_ || !(seconds > 0)) return;
+  int ms = static_cast<int>(std::ceil(std::min(seconds, 3600.0) * 1000));
+  SDL_Event e;
+  // Keep what arrived for the next PollEvent rather than losing it.
+  if (SDL_WaitEventTimeout(&e, ms) == 1) lookahead_ = std::make_unique<SDL_Event>(e);
+}
+
+bool TSdlBackend::IsKeyDown(int virtualKey) {
+  const Uint8* state = SDL_GetKeyboardState(nullptr);
+  auto down = [&](SDL_Scancode key) { return key != SDL_SCANCODE_UNKNOWN && (state[key] || latch_->IsLatched(key)); };
+  return down(ScancodeOfVirtualKey(virtualKey)) || down(SecondScancodeOfVirtualKey(virtualKey));
+}
+
+void TSdlBackend::ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) {
+  Uint32 flags = kind == TMessageKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+  std::string title = BoxText(caption), body = BoxText(text);
+  if (SDL_ShowSimpleMessageBox(flags, title.c_str(), body.c_str(), window_) != 0) {
+    // No box could be shown: the message must not be lost.
+    std::fprintf(stderr, "%s: %s\n(message box failed: %s)\n", title.c_str(), body.c_str(), SDL_GetError());
+  }
+}
+
+void TSdlBackend::Render(const TForm& form) { Draw(form, nullptr); }
+
+TFrame TSdlBackend::CaptureFrame(const TForm& form) {
+  TFrame frame;
+  Draw(form, &frame);
+  return frame;
+}
+
+void TSdlBackend::Draw(const TForm& form, TFrame* capture) {
+  if (!window_ || !renderer_) return;
+  SDL_GL_MakeCurrent(window_, context_);
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(window_, &width, &height);
+  try {
+    renderer_->Render(form, width, height);
+    stats_ = renderer_->Stats();
+  } catch (const std::exception& error) {
+    // Drawing runs outside the game's handlers: report, keep going.
+    if (!renderFailureReported_) std::fprintf(stderr, "main: drawing failed: %s\n", error.what());
+    renderFailureReported_ = true;
+  }
+  if (capture) {
+    capture->Width = width;
+    capture->Height = height;
+    std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    capture->Rgba.resize(bottomUp.size());
+    size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+      std::memcpy(&capture->Rgba[static_cast<size_t>(y) * row], &bottomUp[static_cast<size_t>(height - 1 - y) * row],
+                  row);
+  }
+  SDL_GL_SwapWindow(window_);
+  latch_->EndOfPass();
+}
+
+unsigned long TSdlBackend::NativeWindowId() const {
+  if (!window_) return 0;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return static_cast<unsigned long>(info.info.x11.window);
+}
+
+std::string TSdlBackend::FontFile(const TGLBitmapFont& font) {
+  if (!window_ || !renderer_) return {};
+  SDL_GL_MakeCurrent(window_, context_);
+  return renderer_->FontFile(font);
+}
+
+}  // namespace platform

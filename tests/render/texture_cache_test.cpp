@@ -1,0 +1,96 @@
+// Texels made from pictures, and one GPU texture per distinct picture.
+#include "platform/sdl/TextureCache.h"
+#include <ostream>
+
+#include "render_fixture.h"
+
+namespace rendertest {
+namespace {
+
+using namespace platform;
+
+// ---------------------------------------------------------------- texels (no GL)
+
+struct TexelCase {
+  const char* name;
+  TGLTextureImageAlpha alpha;
+  float gamma;
+  // The 3 x 2 picture below as texels, RGBA each.
+  std::vector<uint8_t> expected;
+};
+void PrintTo(const TexelCase& c, std::ostream* os) { *os << c.name; }
+
+// As displayed: top row A, K, K'; bottom row K, A, R. K is the bottom-left
+// pixel, K' is K one step off in blue, R the bottom-right pixel.
+TImageData TexelPicture() {
+  TImageData p;
+  p.Width = 3;
+  p.Height = 2;
+  p.Pixels = {100, 50, 10, 7, 1, 2, 3, 7,   1, 2, 4, 7,
+              1,   2,  3,  7, 100, 50, 10, 7, 255, 128, 0, 7};
+  return p;
+}
+
+class TexelTest : public testing::TestWithParam<TexelCase> {};
+
+TEST_P(TexelTest, AlphaAndGammaAreAppliedToTheTexels) {
+  const TexelCase& c = GetParam();
+  EXPECT_EQ(PrepareTexels(TexelPicture(), c.alpha, c.gamma), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TexelTest,
+    testing::Values(
+        TexelCase{"OwnAlpha", tiaDefault, 1,
+                  {100, 50, 10, 7, 1, 2, 3, 7, 1, 2, 4, 7, 1, 2, 3, 7, 100, 50, 10, 7, 255, 128, 0, 7}},
+        TexelCase{"Opaque", tiaOpaque, 1,
+                  {100, 50, 10, 255, 1, 2, 3, 255, 1, 2, 4, 255, 1, 2, 3, 255, 100, 50, 10, 255, 255, 128, 0, 255}},
+        // Key K: K vanishes wherever it is; K' stays.
+        TexelCase{"BottomLeftKey", tiaTopLeftPointColorTransparent, 1,
+                  {100, 50, 10, 255, 1, 2, 3, 0, 1, 2, 4, 255, 1, 2, 3, 0, 100, 50, 10, 255, 255, 128, 0, 255}},
+        // Key R: only the bottom-right pixel itself.
+        TexelCase{"BottomRightKey", tiaBottomRightPointColorTransparent, 1,
+                  {100, 50, 10, 255, 1, 2, 3, 255, 1, 2, 4, 255, 1, 2, 3, 255, 100, 50, 10, 255, 255, 128, 0, 0}},
+        // 255 (c/255)^5, rounded: 100 -> 2, 50, 10, 1..4 -> 0, 255 -> 255, 128 -> 8.
+        // K and K' both become black, yet the key was taken before gamma: K' stays.
+        TexelCase{"GammaAfterKey", tiaTopLeftPointColorTransparent, 0.2f,
+                  {2, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 2, 0, 0, 255, 255, 8, 0, 255}},
+        // 255 (c/255)^0.5: 100 -> 160, 50 -> 113, 10 -> 50, 1 -> 16, 2 -> 23, 3 -> 28, 4 -> 32, 128 -> 181.
+        TexelCase{"GammaTwo", tiaDefault, 2.0f,
+                  {160, 113, 50, 7, 16, 23, 28, 7, 16, 23, 32, 7, 16, 23, 28, 7, 160, 113, 50, 7, 255, 181, 0, 7}}),
+    [](const testing::TestParamInfo<TexelCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- sharing
+
+// The same picture file read by many objects is one texture; another alpha
+// mode or gamma of it is another; textures go once their pictures are gone.
+TEST_F(RenderTest, IdenticalPicturesShareOneTexture) {
+  testsupport::Bitmap bitmap(8, 8, {90, 80, 70});
+  bitmap.Set(3, 3, {1, 2, 3});
+  RenderForm empty;
+  // Let a sweep clear out whatever earlier tests left behind.
+  for (int i = 0; i < 64; ++i) Frame(empty);
+  size_t before = Backend().LastFrameStats().textures;
+
+  auto form = std::make_unique<RenderForm>();
+  for (int i = 0; i < 30; ++i) form->AddSprite(form->world, ThroughBmp(bitmap), static_cast<float>(i % 9) - 4, -10);
+  Frame(*form);
+  EXPECT_EQ(Backend().LastFrameStats().textures, before + 1);
+  EXPECT_EQ(Backend().LastFrameStats().worldSprites, 30);
+
+  TGLSprite* keyed = form->AddSprite(form->world, ThroughBmp(bitmap), 0, -11);
+  keyed->Material.Texture.ImageAlpha = tiaBottomRightPointColorTransparent;
+  TGLSprite* dark = form->AddSprite(form->world, ThroughBmp(bitmap), 1, -11);
+  dark->Material.Texture.ImageGamma = 0.2f;
+  TGLSprite* sharp = form->AddSprite(form->world, ThroughBmp(bitmap), 2, -11);
+  sharp->Material.Texture.MagFilter = maNearest;  // filtering is not part of the texture
+  Frame(*form);
+  EXPECT_EQ(Backend().LastFrameStats().textures, before + 3);
+
+  form.reset();
+  for (int i = 0; i < 64; ++i) Frame(empty);
+  EXPECT_EQ(Backend().LastFrameStats().textures, before);
+}
+
+}  // namespace
+}  // namespace rendertest
