@@ -14,10 +14,18 @@
 namespace platform {
 
 int64_t TStream::Read(void* buffer, int64_t count) {
+  // Requests this large skip the window when it is empty: one copy less.
+  constexpr int64_t kDirectRead = 16 * 1024;
   auto* out = static_cast<uint8_t*>(buffer);
   int64_t done = 0;
   while (done < count) {
-    if (readPos_ >= readEnd_ && !Refill()) break;
+    if (readPos_ >= readEnd_) {
+      if (count - done >= kDirectRead) {
+        int64_t n = ReadDirect(out + done, count - done);
+        if (n >= 0) return done + n;
+      }
+      if (!Refill()) break;
+    }
     int64_t n = std::min<int64_t>(count - done, readEnd_ - readPos_);
     std::memcpy(out + done, readPos_, static_cast<size_t>(n));
     readPos_ += n;
@@ -94,55 +102,107 @@ void TMemoryStream::Clear() {
 
 // ---------------------------------------------------------------- files
 
+namespace {
+
+std::string WithSlashes(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+}  // namespace
+
 TFileStream::TFileStream(const std::string& gamePath, uint16_t mode) {
-  std::string path = ResolvePath(gamePath);
-  fullPath_ = ExpandFileName(gamePath);
   // fmCreate may come with sharing flags in its low bits: it still creates.
   if ((mode & fmCreate) == fmCreate) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw EFCreateError(fullPath_, SysErrorMessage(errno));
+    path_ = ResolvePath(gamePath);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw EFCreateError(ExpandFileName(gamePath), SysErrorMessage(errno));
   } else {
     int access = (mode & 3) == fmOpenWrite ? O_WRONLY : (mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
-    fd_ = ::open(path.c_str(), access | O_CLOEXEC);
-    if (fd_ < 0) throw EFOpenError(fullPath_, SysErrorMessage(errno));
-    struct stat st;
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
-      throw EFOpenError(fullPath_, SysErrorMessage(EISDIR));
+    // The path as written is tried first: it is the usual case, and when it
+    // exists the letter-case lookup would choose it anyway. Only when it is
+    // missing do we look for it under another case.
+    path_ = WithSlashes(gamePath);
+    fd_ = ::open(path_.c_str(), access | O_CLOEXEC);
+    if (fd_ < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      std::string resolved = ResolvePath(gamePath);
+      if (resolved != path_) {
+        path_ = resolved;
+        fd_ = ::open(path_.c_str(), access | O_CLOEXEC);
+      }
     }
+    if (fd_ < 0) throw EFOpenError(ExpandFileName(gamePath), SysErrorMessage(errno));
   }
-  buffer_.resize(kBufferSize);
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) st.st_size = 0, st.st_mode = 0;
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw EFOpenError(ExpandFileName(gamePath), SysErrorMessage(EISDIR));
+  }
+  size_ = st.st_size;
 }
 
 TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+const std::string& TFileStream::FileName() const {
+  if (fullPath_.empty()) fullPath_ = ExpandFileName(path_);
+  return fullPath_;
+}
+
+int64_t TFileStream::CurrentPosition() const {
+  return readPos_ ? bufferStart_ + (readPos_ - buffer_.get()) : bufferStart_ + bufferFill_;
+}
+
 bool TFileStream::Refill() {
-  int64_t pos = readPos_ ? bufferStart_ + (readPos_ - buffer_.data()) : bufferStart_ + bufferFill_;
+  int64_t pos = CurrentPosition();
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kBufferSize);
   ssize_t n;
   do {
-    n = ::pread(fd_, buffer_.data(), buffer_.size(), pos);
+    n = ::pread(fd_, buffer_.get(), kBufferSize, pos);
   } while (n < 0 && errno == EINTR);
   bufferStart_ = pos;
   if (n <= 0) {
+    if (n == 0 && pos < size_) size_ = pos;  // the file has shrunk
     bufferFill_ = 0;
     readPos_ = readEnd_ = nullptr;
     return false;
   }
+  size_ = std::max<int64_t>(size_, pos + n);
   bufferFill_ = n;
-  readPos_ = buffer_.data();
-  readEnd_ = buffer_.data() + n;
+  readPos_ = buffer_.get();
+  readEnd_ = buffer_.get() + n;
   return true;
 }
 
+int64_t TFileStream::ReadDirect(void* buffer, int64_t count) {
+  int64_t pos = CurrentPosition();
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd_, static_cast<uint8_t*>(buffer) + done, static_cast<size_t>(count - done), pos + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0 && pos + done < size_) size_ = pos + done;
+      break;
+    }
+    done += n;
+  }
+  size_ = std::max<int64_t>(size_, pos + done);
+  bufferStart_ = pos + done;
+  bufferFill_ = 0;
+  readPos_ = readEnd_ = nullptr;
+  return done;
+}
+
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int64_t current = readPos_ ? bufferStart_ + (readPos_ - buffer_.data()) : bufferStart_ + bufferFill_;
+  int64_t current = CurrentPosition();
   int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? current : Size();
   int64_t target = std::max<int64_t>(0, base + offset);
   if (readPos_ && target >= bufferStart_ && target <= bufferStart_ + bufferFill_) {
-    readPos_ = buffer_.data() + (target - bufferStart_);
+    readPos_ = buffer_.get() + (target - bufferStart_);
   } else {
     // Forget the buffer; the next read starts at the target.
     bufferStart_ = target;
@@ -162,16 +222,11 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     if (n <= 0) break;
     done += n;
   }
+  size_ = std::max<int64_t>(size_, pos + done);
   bufferStart_ = pos + done;
   bufferFill_ = 0;
   readPos_ = readEnd_ = nullptr;
   return done;
-}
-
-int64_t TFileStream::Size() {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) return 0;
-  return st.st_size;
 }
 
 std::string ReadWholeFile(const std::string& gamePath) {

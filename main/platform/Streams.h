@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ class TStream {
   // Makes the bytes at the current position readable through the window;
   // false at the end of the stream.
   virtual bool Refill() = 0;
+  // Reads straight into the caller's memory at the current position,
+  // bypassing the window (which is empty when this is called); -1 when the
+  // stream cannot. Used by Read for large requests, to spare a copy.
+  virtual int64_t ReadDirect(void* /*buffer*/, int64_t /*count*/) { return -1; }
 
   const uint8_t* readPos_ = nullptr;
   const uint8_t* readEnd_ = nullptr;
@@ -87,6 +92,9 @@ enum : uint16_t {
 // A file on disk. Opening failures raise EFOpenError (EFCreateError for
 // fmCreate) naming the full path and the system's reason. Sharing flags are
 // accepted for their meaning on the original system; here they are advisory.
+// Size is the size this stream last saw - at opening, then as its own reads
+// and writes find it - so asking for it costs no system call; another
+// process changing the file meanwhile shows once reading reaches the end.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& gamePath, uint16_t mode);
@@ -94,19 +102,25 @@ class TFileStream : public TStream {
 
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  int64_t Size() override;
-  const std::string& FileName() const { return fullPath_; }
+  int64_t Size() override { return size_; }
+  // The absolute path of the opened file (against the working directory of
+  // the moment it is first asked for).
+  const std::string& FileName() const;
 
  protected:
   bool Refill() override;
+  int64_t ReadDirect(void* buffer, int64_t count) override;
 
  private:
   static constexpr size_t kBufferSize = 64 * 1024;
+  int64_t CurrentPosition() const;
   int fd_ = -1;
-  std::string fullPath_;
-  std::vector<uint8_t> buffer_;
+  std::string path_;  // as opened, relative or absolute
+  mutable std::string fullPath_;
+  std::unique_ptr<uint8_t[]> buffer_;  // made at the first buffered read
   int64_t bufferStart_ = 0;  // file offset of buffer_[0]
   int64_t bufferFill_ = 0;   // valid bytes in buffer_
+  int64_t size_ = 0;
 };
 
 // Reads a whole file into memory (raising EFOpenError when it cannot).

@@ -246,6 +246,60 @@ TEST_F(FileStreamTest, BlockReadsAcrossWindowEdges) {
   EXPECT_EQ(f.Position(), 140000);
 }
 
+TEST_F(FileStreamTest, LargeReadAfterByteReadsContinuesInOrder) {
+  std::string bytes = Pattern(200000);
+  WriteFile("data", bytes);
+  TFileStream f("data", platform::fmOpenRead);
+  uint8_t c;
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(f.ReadByte(c));
+  std::string big(100000, '\0');  // the rest of the window, then straight from the file
+  ASSERT_EQ(f.Read(big.data(), 100000), 100000);
+  EXPECT_EQ(big, bytes.substr(10, 100000));
+  EXPECT_EQ(f.Position(), 100010);
+  ASSERT_TRUE(f.ReadByte(c));
+  EXPECT_EQ(c, static_cast<uint8_t>(bytes[100010]));
+  std::string rest(200000, '\0');
+  EXPECT_EQ(f.Read(rest.data(), 200000), 200000 - 100011);
+  EXPECT_EQ(rest.substr(0, 200000 - 100011), bytes.substr(100011));
+  EXPECT_EQ(f.Position(), 200000);
+  EXPECT_EQ(f.Read(rest.data(), 200000), 0);
+}
+
+TEST_F(FileStreamTest, SizeCatchesUpWhenReadingReachesTheEnd) {
+  WriteFile("grow", "abc");
+  TFileStream f("grow", platform::fmOpenRead);
+  EXPECT_EQ(f.Size(), 3);
+  std::ofstream(dir_ / "grow", std::ios::binary | std::ios::app) << "defg";
+  EXPECT_EQ(ReadAllBytes(f), "abcdefg");
+  EXPECT_EQ(f.Size(), 7);
+  EXPECT_EQ(f.Position(), f.Size());
+
+  WriteFile("shrink", "abcdefg");
+  TFileStream g("shrink", platform::fmOpenRead);
+  fs::resize_file(dir_ / "shrink", 2);
+  EXPECT_EQ(ReadAllBytes(g), "ab");
+  EXPECT_EQ(g.Size(), 2);
+  EXPECT_EQ(g.Position(), g.Size());
+}
+
+TEST_F(FileStreamTest, PathsAsTheGameWritesThem) {
+  fs::create_directories(dir_ / "Image" / "gui");
+  WriteFile("Image/gui/back.bmp", "B");
+  WriteFile("Save", "S");
+  {
+    TFileStream f("image\\GUI\\Back.BMP", platform::fmOpenRead);
+    EXPECT_EQ(ReadAllBytes(f), "B");
+    EXPECT_EQ(f.FileName(), dir_.string() + "/Image/gui/back.bmp");
+  }
+  {
+    TFileStream f("SAVE", platform::fmCreate);  // the existing file, not a new one
+    f.Write("new", 3);
+  }
+  std::ifstream in(dir_ / "Save", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+  EXPECT_FALSE(fs::exists(dir_ / "SAVE"));
+}
+
 TEST_F(FileStreamTest, CreateWriteSeekAndReadBack) {
   {
     TFileStream f("made", platform::fmCreate);

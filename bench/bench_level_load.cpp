@@ -1,0 +1,242 @@
+// Level loading at 1,000, 100,000 and 1,000,000 elements: the tag parser
+// alone on the level's bytes, and the whole load from the file with every
+// object built. The parts of an object's construction are measured on their
+// own too, to show where the load's time goes.
+//
+// The levels are written by the game's own writer (SaveToLines) into a
+// temporary working directory that also holds the game's pictures.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/Classes.h"
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/Streams.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "uGameManager.h"
+#include "uGameObjectList.h"
+#include "uGameObjects.h"
+#include "uMain.h"
+#include "uTextParser.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The game on the headless back end, in a temporary working directory with
+// copies of the game's pictures and progress file.
+class BenchGame {
+ public:
+  BenchGame() {
+    char pattern[] = "/tmp/bench_level_load.XXXXXX";
+    if (!::mkdtemp(pattern)) std::abort();
+    dir_ = pattern;
+    fs::copy(fs::path(ASSETS_DIR) / "Image", dir_ / "Image", fs::copy_options::recursive);
+    fs::copy(fs::path(ASSETS_DIR) / "Save", dir_ / "Save");
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+    application_ = std::make_unique<platform::TApplication>(backend_);
+    platform::Application->Initialize();
+    platform::Application->CreateForm(mainForm);
+    if (!mainForm || !mainForm->manager) std::abort();
+  }
+  ~BenchGame() {
+    application_->DestroyMainForm();
+    application_.reset();
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+  TGameManager& Manager() { return *mainForm->manager; }
+
+  // The file name of a generated level of `elements` elements (made once).
+  const std::string& Level(int64_t elements) {
+    auto it = levels_.find(elements);
+    if (it != levels_.end()) return it->second;
+    const std::string name = "level_" + std::to_string(elements);
+    std::ofstream(name, std::ios::binary) << GenerateLevel(elements);
+    return levels_[elements] = name;
+  }
+
+ private:
+  // A street as the game's levels lay it out: rows of tiles one unit apart,
+  // grass on the verges and asphalt of eight kinds in the middle, with a
+  // lantern and a passer-by now and then (about 46/46/4/4 per cent).
+  static std::string GenerateLevel(int64_t elements) {
+    TGrass grass;
+    TAsfalt asfalt(1);
+    TLighter lighter;
+    TCitizen citizen;
+    platform::TStringList lines;
+    std::string text;
+    uint32_t random = 2024;
+    auto next = [&random] { return random = random * 1664525u + 1013904223u; };
+    for (int64_t i = 0; i < elements; ++i) {
+      const float row = -13.5f + static_cast<float>(i / 24);
+      const int column = static_cast<int>(i % 24);
+      TGameObject* object;
+      if (column == 23) {
+        object = &lighter;
+        object->SetPosition(-2.88f, row + 0.25f, 0);
+      } else if (column == 22) {
+        object = &citizen;
+        object->SetPosition(static_cast<float>(next() % 1100) / 100.0f - 5.5f, row + 0.35f, 0);
+      } else if (column % 2 == 0) {
+        object = &grass;
+        object->SetPosition(-5.5f + static_cast<float>(column / 2), row, 0);
+      } else {
+        object = &asfalt;
+        object->SetPosition(-5.5f + static_cast<float>(column / 2), row, 0);
+        object->TypeNumber = 1 + static_cast<int32_t>(next() % 8);
+      }
+      object->SaveToLines(lines);
+      if (lines.Count() >= 6000) {
+        text += lines.Text();
+        lines.Clear();
+      }
+    }
+    text += lines.Text();
+    return text;
+  }
+
+  fs::path dir_, previous_;
+  platform::THeadlessBackend backend_;
+  std::unique_ptr<platform::TApplication> application_;
+  std::map<int64_t, std::string> levels_;
+};
+
+BenchGame& Game() {
+  static BenchGame game;
+  return game;
+}
+
+struct PairCounter {
+  void Add(const std::string&, const std::string&) { ++pairs; }
+  int64_t pairs = 0;
+};
+
+// ReadElement and ParseAttributes as the loader calls them, with a handler
+// that only counts. Returns the number of elements.
+int64_t ParseAll(platform::TStream& stream, PairCounter& counter) {
+  TTextParser parser(false);
+  parser.SetStream(&stream);
+  parser.OnAttribute = {&counter, &PairCounter::Add};
+  platform::TMemoryStream body;
+  std::string tag;
+  int64_t elements = 0;
+  do {
+    parser.ReadElement(body, tag);
+    if (!tag.empty()) ++elements;
+    parser.ParseAttributes(body);
+  } while (!parser.EndOfStream());
+  return elements;
+}
+
+void BM_ParseMemory(benchmark::State& state) {
+  const std::string& name = Game().Level(state.range(0));
+  platform::TMemoryStream stream(platform::ReadWholeFile(name));
+  PairCounter counter;
+  for (auto _ : state) {
+    stream.SetPosition(0);
+    int64_t elements = ParseAll(stream, counter);
+    if (elements != state.range(0)) state.SkipWithError("wrong element count");
+  }
+  if (counter.pairs != 4 * state.range(0) * state.iterations()) state.SkipWithError("wrong pair count");
+  state.SetBytesProcessed(stream.Size() * state.iterations());
+  state.counters["elements/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same through the buffered file stream the loader uses.
+void BM_ParseFile(benchmark::State& state) {
+  const std::string& name = Game().Level(state.range(0));
+  PairCounter counter;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    platform::TFileStream stream(name, platform::fmOpenRead | platform::fmShareDenyWrite);
+    bytes = stream.Size();
+    int64_t elements = ParseAll(stream, counter);
+    if (elements != state.range(0)) state.SkipWithError("wrong element count");
+  }
+  state.SetBytesProcessed(bytes * state.iterations());
+}
+
+// The whole load: file, parser, every object built and placed.
+void BM_LoadLevel(benchmark::State& state) {
+  BenchGame& game = Game();
+  const std::string& name = game.Level(state.range(0));
+  TGameManager& manager = game.Manager();
+  manager.objects->FreeAll();
+  for (auto _ : state) {
+    manager.LoadLevel(name);
+    state.PauseTiming();
+    if (manager.objects->Count() != state.range(0)) state.SkipWithError("wrong object count");
+    manager.objects->FreeAll();
+    state.ResumeTiming();
+  }
+  state.counters["objects/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Parts of one object's construction, one object per iteration.
+void BM_ReadPictureFile(benchmark::State& state) {
+  Game();
+  for (auto _ : state) benchmark::DoNotOptimize(platform::LoadBitmapFile("Image\\trava.bmp"));
+}
+
+void BM_OpenPictureFile(benchmark::State& state) {
+  Game();
+  for (auto _ : state) {
+    platform::TFileStream file("Image\\trava.bmp", platform::fmOpenRead | platform::fmShareDenyWrite);
+    benchmark::DoNotOptimize(file.Size());
+  }
+}
+
+void BM_CreateGrass(benchmark::State& state) {
+  TGameManager& manager = Game().Manager();
+  manager.objects->FreeAll();
+  int64_t made = 0;
+  for (auto _ : state) {
+    manager.objects->AddObject(new TGrass());
+    if (++made == 100000) {
+      state.PauseTiming();
+      manager.objects->FreeAll();
+      made = 0;
+      state.ResumeTiming();
+    }
+  }
+  manager.objects->FreeAll();
+}
+
+void BM_FreeObjects(benchmark::State& state) {
+  TGameManager& manager = Game().Manager();
+  manager.objects->FreeAll();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int64_t i = 0; i < state.range(0); ++i) manager.objects->AddObject(new TGrass());
+    state.ResumeTiming();
+    manager.objects->FreeAll();
+  }
+  state.counters["objects/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_ParseMemory)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseFile)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLevel)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLevel)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPictureFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenPictureFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CreateGrass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeObjects)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
