@@ -1,0 +1,90 @@
+// One run of the real `main` binary for end-to-end tests: a temporary
+// working directory with the shipped pictures and levels linked and a "Save"
+// of the test's own, the game window found and driven through xdotool, its
+// pixels read back with xwd. Needs DISPLAY (./check sets it).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "process.h"
+#include "temp_dir.h"
+#include "wait.h"
+#include "x11_window.h"
+
+namespace maintest {
+
+using namespace std::chrono_literals;
+using testsupport::Pixel;
+using testsupport::Rect;
+using testsupport::Screenshot;
+
+inline constexpr int kWidth = 688, kHeight = 446;
+// Menu buttons (client pixels) and where their captions are drawn.
+inline constexpr int kStartX = 344, kStartY = 198, kExitX = 344, kExitY = 261;
+inline constexpr Rect kStartCaption{189, 186, 489, 206};
+inline constexpr Rect kExitCaption{189, 248, 300, 268};
+// The score text starts at (600, 10).
+inline constexpr Rect kScoreArea{598, 8, 688, 34};
+
+int CountWhite(const Screenshot& picture, Rect area);
+// Both captions are drawn: the menu is on screen.
+bool MenuShown(const Screenshot& picture);
+
+class MainRun {
+ public:
+  // Starts the game with "Save" holding `saveContent`.
+  explicit MainRun(const std::string& saveContent);
+  // Kills the game and any message box it still has open.
+  ~MainRun();
+
+  testsupport::TempDir& Dir() { return dir_; }
+  testsupport::ChildProcess& Process() { return *process_; }
+  std::string Stderr() const { return dir_.ReadFile("stderr.txt"); }
+
+  bool WaitForWindow(std::chrono::milliseconds timeout = 20s);
+  const testsupport::X11Window& Window() const { return window_.value(); }
+  Screenshot Capture() const { return window_.value().Capture(); }
+
+  // Mouse in client pixels of the game window.
+  void ClickAt(int x, int y) const;
+  // Keys through the X server's own input (the game window has the focus),
+  // so the key state the game polls is the real one.
+  void KeyDown(const std::string& key) const;
+  void KeyUp(const std::string& key) const;
+
+  // The game's open message box, if one is there.
+  std::optional<unsigned long> MessageBox() const;
+
+  // Captures until `test` holds; on timeout the last picture is kept as a
+  // PPM file named in the failure message.
+  template <typename Test>
+  testing::AssertionResult WaitForPicture(const std::string& what, Test test, std::chrono::milliseconds timeout = 20s,
+                                          Screenshot* seen = nullptr) {
+    Screenshot last;
+    if (testsupport::WaitUntil(
+            [&] {
+              last = Capture();
+              return !last.Empty() && test(last);
+            },
+            timeout, 50ms)) {
+      if (seen) *seen = last;
+      return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "never saw " << what << "; last picture: " << Keep(last, what);
+  }
+
+  // Writes `picture` where it outlives the run and returns the path.
+  static std::string Keep(const Screenshot& picture, const std::string& what);
+
+ private:
+  testsupport::TempDir dir_;
+  std::unique_ptr<testsupport::ChildProcess> process_;
+  std::optional<testsupport::X11Window> window_;
+};
+
+}  // namespace maintest
