@@ -33,9 +33,11 @@ TTextParser::~TTextParser() {
 
 void TTextParser::SetStream(platform::TStream* stream) { Stream = stream; }
 
+// A position beyond the size counts as the end too: nothing can be read
+// there, and a reader looping "until the end" must not loop for ever.
 bool TTextParser::EndOfStream() {
   if (!Stream) return true;
-  return Stream->Position() == Stream->Size();
+  return Stream->Position() >= Stream->Size();
 }
 
 void TTextParser::ReadElement(platform::TMemoryStream& Body, std::string& TagName) {

@@ -164,6 +164,9 @@ bool TFileStream::Refill() {
   do {
     n = ::pread(fd_, buffer_.get(), kBufferSize, pos);
   } while (n < 0 && errno == EINTR);
+  // A failing disk must not look like more bytes to come: a reader looping
+  // until the end would wait for ever.
+  if (n < 0) throw Exception("Stream read error. " + SysErrorMessage(errno));
   bufferStart_ = pos;
   if (n <= 0) {
     if (n == 0 && pos < size_) size_ = pos;  // the file has shrunk
@@ -184,8 +187,9 @@ int64_t TFileStream::ReadDirect(void* buffer, int64_t count) {
   while (done < count) {
     ssize_t n = ::pread(fd_, static_cast<uint8_t*>(buffer) + done, static_cast<size_t>(count - done), pos + done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0 && pos + done < size_) size_ = pos + done;
+    if (n < 0) throw Exception("Stream read error. " + SysErrorMessage(errno));
+    if (n == 0) {
+      if (pos + done < size_) size_ = pos + done;
       break;
     }
     done += n;

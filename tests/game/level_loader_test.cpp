@@ -210,6 +210,13 @@ TEST_F(LevelLoaderTest, ParseLevelReadsFromWhereTheStreamStands) {
   ExpectObjects({{&kLighter, 2, 0.5f, 0, 0, "Lantern"}});
 }
 
+TEST_F(LevelLoaderTest, ParseLevelFromBeyondTheEndReadsNothingAndReturns) {
+  platform::TMemoryStream stream(std::string("<GRASS></GRASS>"));
+  stream.SetPosition(100);
+  Manager().ParseLevel(stream);
+  EXPECT_EQ(Objects().Count(), 0);
+}
+
 // ---------------------------------------------------------------- numbers
 
 TEST_F(LevelLoaderTest, ValuesThatAreNotNumbersStopTheLoad) {

@@ -345,6 +345,22 @@ TEST_F(FileStreamTest, WriteModeKeepsTheContentBeyondTheWrite) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "XYcdef");
 }
 
+// A read the system refuses is an error, not an end of the stream that a
+// reader looping "until the end" would never reach.
+TEST_F(FileStreamTest, RefusedReadIsAnErrorNotAnEnd) {
+  WriteFile("w", "abcdef");
+  TFileStream f("w", platform::fmOpenWrite);
+  uint8_t c;
+  try {
+    f.ReadByte(c);
+    ADD_FAILURE() << "read from a write-only file";
+  } catch (const platform::Exception& e) {
+    EXPECT_EQ(e.Message(), "Stream read error. Bad file descriptor");
+  }
+  std::string big(50000, '\0');
+  EXPECT_THROW(f.Read(big.data(), 50000), platform::Exception);
+}
+
 TEST_F(FileStreamTest, FailedOpensNameTheFullPathAndTheReason) {
   fs::create_directory(dir_ / "folder");
   const std::string full = dir_.string() + "/";

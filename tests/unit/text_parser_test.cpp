@@ -238,8 +238,8 @@ TEST(TextParser, EndOfStreamComparesPositionWithSize) {
   EXPECT_FALSE(parser.EndOfStream());
   stream.Seek(0, platform::soEnd);
   EXPECT_TRUE(parser.EndOfStream());
-  stream.Seek(3, platform::soEnd);  // beyond the end is not "at the end"
-  EXPECT_FALSE(parser.EndOfStream());
+  stream.Seek(3, platform::soEnd);  // beyond the end: nothing left either
+  EXPECT_TRUE(parser.EndOfStream());
   TMemoryStream empty;
   parser.SetStream(&empty);
   EXPECT_TRUE(parser.EndOfStream());
