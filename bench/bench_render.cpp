@@ -1,12 +1,16 @@
 // Frame cost of the real renderer under Xvfb for worlds of 100, 10,000 and
 // 100,000 sprites. In each, the same 100 sprites (asphalt, grass, lanterns
 // and passers-by, overlapping as a street does) fill the camera's screenful;
-// the rest continue the street above it, out of view. Cost should follow
+// the rest continue the street above it, out of view. The pictures have the
+// sizes of the game's (tiles 128 x 128, lanterns 256 x 320, passers-by
+// 32 x 32), so tiles and lanterns are reduced with mipmaps. Cost should follow
 // what is visible, and identical pictures should be one texture each.
 //
-// Run: DISPLAY=:NN build/bin/bench_render  (an X display is needed)
+// Run: DISPLAY=:NN build/bin/bench_render --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+// (an X display is needed; the "drawn" counter is the number of world sprites drawn per frame)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -89,10 +93,10 @@ class StreetForm : public TForm {
     for (int row = 0; row < 7; ++row)
       for (int col = 0; col < 10 && made < limit; ++col, ++made) {
         bool asphalt = col >= 3 && col <= 6;
-        Scenery(asphalt ? Picture(64, 64, 60, 60, 60) : Picture(64, 64, 30, 120, 30), col - 4.5f, y0 + row);
+        Scenery(asphalt ? Picture(128, 128, 60, 60, 60) : Picture(128, 128, 30, 120, 30), col - 4.5f, y0 + row);
       }
     for (int i = 0; i < 10 && made < limit; ++i, ++made)
-      Scenery(Picture(64, 80, 200, 180, 60), i % 2 ? 3.0f : -3.0f, y0 + 0.6f * i, 2, 2.5f);
+      Scenery(Picture(256, 320, 200, 180, 60), i % 2 ? 3.0f : -3.0f, y0 + 0.6f * i, 2, 2.5f);
     for (int i = 0; i < 20 && made < limit; ++i, ++made) {
       TGLSprite* citizen = Scenery(Picture(32, 32, 150, 40, 40), -1.5f + 0.17f * i, y0 + 0.31f * i);
       citizen->Material.Texture.ImageAlpha = tiaTopLeftPointColorTransparent;
@@ -145,7 +149,15 @@ void BM_RenderStreet(benchmark::State& state) {
   state.counters["pictures"] = static_cast<double>(DistinctPictureCount());
 }
 
-BENCHMARK(BM_RenderStreet)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Other processes share the two cores with Mesa's threads: with
+// --benchmark_repetitions the minimum is the steadiest figure.
+BENCHMARK(BM_RenderStreet)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/sdl/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -70,11 +71,21 @@ std::string TRenderer::FontFile(const TGLBitmapFont& font) {
   return atlas ? atlas->FilePath() : std::string();
 }
 
-void TRenderer::Describe(const TGLMaterial& material, TDrawState& state, GLuint& texture, GLuint& sampler,
-                         TQuad& quad) {
+void TRenderer::Describe(const TGLMaterial& material, float pixelsX, float pixelsY, TDrawState& state,
+                         GLuint& texture, GLuint& sampler, TQuad& quad) {
   const TGLTexture& t = material.Texture;
   texture = t.Disabled ? 0 : textures_.Texture(t.Picture(), t.ImageAlpha, t.ImageGamma);
-  sampler = texture ? textures_.Sampler({t.MagFilter, t.MinFilter, t.FilteringQuality == tfAnisotropic, false}) : 0;
+  if (texture) {
+    TGLMinFilter min = t.MinFilter;
+    // A picture shown at least as large as it is never takes the reduction
+    // filter: skipping the mipmaps there draws the same pixels for less work.
+    if (static_cast<float>(t.Picture()->Width) <= std::fabs(pixelsX) &&
+        static_cast<float>(t.Picture()->Height) <= std::fabs(pixelsY))
+      min = miLinear;
+    sampler = textures_.Sampler({t.MagFilter, min, t.FilteringQuality == tfAnisotropic, false});
+  } else {
+    sampler = 0;
+  }
   switch (t.TextureMode) {
     case tmReplace: quad.mode = kReplace; break;
     case tmDecal: quad.mode = kDecal; break;
@@ -115,7 +126,8 @@ void TRenderer::AddWorldSprite(const TGLSprite& sprite, const TVector3f& p) {
   TDrawState state{TSpace::World, TBlend::Opaque, true};
   GLuint texture, sampler;
   TQuad quad;
-  Describe(sprite.Material, state, texture, sampler, quad);
+  Describe(sprite.Material, sprite.Width() * view_.PixelsPerUnit, sprite.Height() * view_.PixelsPerUnit, state,
+           texture, sampler, quad);
   float hw = sprite.Width() / 2, hh = sprite.Height() / 2;
   // Top-left corner first: it takes the top-left of the picture.
   quad.x0 = p.X - hw;
@@ -131,7 +143,7 @@ void TRenderer::AddHudSprite(const TGLHUDSprite& sprite) {
   TDrawState state{TSpace::Viewer, TBlend::Opaque, false};
   GLuint texture, sampler;
   TQuad quad;
-  Describe(sprite.Material, state, texture, sampler, quad);
+  Describe(sprite.Material, sprite.Width, sprite.Height, state, texture, sampler, quad);
   quad.x0 = sprite.X() - sprite.Width / 2;
   quad.y0 = sprite.Y() - sprite.Height / 2;
   quad.x1 = sprite.X() + sprite.Width / 2;

@@ -46,8 +46,10 @@ class TRenderer {
   void AddHudSprite(const TGLHUDSprite& sprite);
   void AddHudText(const TGLHUDText& text);
   void AddPanels(const TForm& form);
-  // The draw state, texture, sampler and quad settings of a material.
-  void Describe(const TGLMaterial& material, TDrawState& state, GLuint& texture, GLuint& sampler, TQuad& quad);
+  // The draw state, texture, sampler and quad settings of a material shown
+  // `pixelsX` x `pixelsY` pixels large on the screen.
+  void Describe(const TGLMaterial& material, float pixelsX, float pixelsY, TDrawState& state, GLuint& texture,
+                GLuint& sampler, TQuad& quad);
   TFontAtlas* Font(const TGLBitmapFont& font);
 
   TTextureCache textures_;

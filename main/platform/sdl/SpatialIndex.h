@@ -3,8 +3,9 @@
 // keeps, for every node that has sprite children, a uniform grid of those
 // children over X and Y in the node's own coordinates (so moving the parent
 // moves its whole grid for free). Each sprite sits in the cell of its centre;
-// a query widens the area by the largest half-size in that grid, and sprites
-// too large for that live in a short list checked every time.
+// a query widens the area by the largest half-size a cell may hold, and
+// sprites larger than that (or not at a finite place) live in a short list
+// checked every time.
 #pragma once
 
 #include <cstdint>
