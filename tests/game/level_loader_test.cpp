@@ -256,7 +256,8 @@ TEST_F(LevelLoaderTest, AsphaltWithAnErrorKeepsPictureOne) {
 TEST_F(LevelLoaderTest, AsphaltWithoutThePictureOfItsTypeStopsTheLoad) {
   LoadFailing("<ASFALT>Type=\"7\"</ASFALT><GRASS></GRASS>", "Could not open file: Image\\asflt7.bmp");
   ASSERT_EQ(Objects().Count(), 1);
-  EXPECT_EQ(typeid(*Objects().Items(0)), kAsfalt);
+  const TGameObject& tile = *Objects().Items(0);
+  EXPECT_EQ(typeid(tile), kAsfalt);
   EXPECT_EQ(Objects().Items(0)->TypeNumber, 7);
 }
 
@@ -327,7 +328,8 @@ TEST_F(LevelLoaderTest, WrittenObjectsReadBackAsTheSameKindPlaceTypeAndRoll) {
     const Original& o = originals[i];
     TGameObject* read = Objects().Items(static_cast<int>(i));
     SCOPED_TRACE("object " + std::to_string(i) + "\n" + lines.Text());
-    EXPECT_EQ(typeid(*read), typeid(*o.object));
+    const TGameObject& original = *o.object;
+    EXPECT_EQ(typeid(*read), typeid(original));
     EXPECT_EQ(read->TypeNumber, o.type);
     // Place and roll as two decimals, and not one hundredth away from the original.
     EXPECT_EQ(read->X(), StrToFloatDot(FloatToFixedText(o.x, 2)));
