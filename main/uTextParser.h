@@ -2,7 +2,9 @@
 // name/value pairs. The level files are read by exactly these rules.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Classes.h"
 #include "platform/Streams.h"
@@ -30,9 +32,11 @@ class TTextParser {
   bool OwnsStream;
 
  private:
+  uint8_t* GrowText(uint8_t* out, uint8_t*& outEnd);
+
   // Reused between calls so that reading an element allocates nothing once
   // the buffers have grown.
-  std::string text_;
+  std::vector<uint8_t> text_;
   std::string name_;
   std::string value_;
 };
