@@ -131,6 +131,7 @@ struct FilterCase {
   TGLMagFilter mag;
   float fx;
   int low, high;  // accepted grey range of the pixel
+  TGLTextureFilteringQuality quality = tfIsotropic;
 };
 void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
@@ -143,6 +144,7 @@ TEST_P(MagnificationTest, NearestShowsBlocksLinearBlends) {
   RenderForm form;
   TGLSprite* sprite = form.AddSprite(form.world, FromRows(2, 2, {black, white, white, black}), 0, -10, 4, 4);
   sprite->Material.Texture.MagFilter = c.mag;
+  sprite->Material.Texture.FilteringQuality = c.quality;
   TFrame frame = Frame(form);
   uint32_t pixel = AtTexel(frame, form, *sprite, 2, c.fx, 0.5f);
   int grey = static_cast<int>(pixel & 255);
@@ -155,6 +157,10 @@ TEST_P(MagnificationTest, NearestShowsBlocksLinearBlends) {
 INSTANTIATE_TEST_SUITE_P(Filters, MagnificationTest,
                          testing::Values(FilterCase{"NearestBeforeEdge", maNearest, 0.8f, 0, 0},
                                          FilterCase{"NearestAfterEdge", maNearest, 1.2f, 255, 255},
+                                         // The figures' settings: anisotropy must not smooth the blocks.
+                                         FilterCase{"NearestAnisotropicBeforeEdge", maNearest, 0.8f, 0, 0, tfAnisotropic},
+                                         FilterCase{"NearestAnisotropicAfterEdge", maNearest, 1.2f, 255, 255,
+                                                    tfAnisotropic},
                                          // 0.3 and 0.7 of the way from black to white.
                                          FilterCase{"LinearBeforeEdge", maLinear, 0.8f, 70, 84},
                                          FilterCase{"LinearAfterEdge", maLinear, 1.2f, 171, 185}),

@@ -77,12 +77,18 @@ void TRenderer::Describe(const TGLMaterial& material, float pixelsX, float pixel
   texture = t.Disabled ? 0 : textures_.Texture(t.Picture(), t.ImageAlpha, t.ImageGamma);
   if (texture) {
     TGLMinFilter min = t.MinFilter;
+    bool anisotropic = t.FilteringQuality == tfAnisotropic;
     // A picture shown at least as large as it is never takes the reduction
     // filter: skipping the mipmaps there draws the same pixels for less work.
+    // Anisotropy only refines reduction too, and some drivers (Mesa's
+    // llvmpipe) let it smooth a nearest-pixel enlargement, blurring the
+    // pixel-art figures: it goes with the mipmaps.
     if (static_cast<float>(t.Picture()->Width) <= std::fabs(pixelsX) &&
-        static_cast<float>(t.Picture()->Height) <= std::fabs(pixelsY))
+        static_cast<float>(t.Picture()->Height) <= std::fabs(pixelsY)) {
       min = miLinear;
-    sampler = textures_.Sampler({t.MagFilter, min, t.FilteringQuality == tfAnisotropic, false});
+      anisotropic = false;
+    }
+    sampler = textures_.Sampler({t.MagFilter, min, anisotropic, false});
   } else {
     sampler = 0;
   }
