@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -101,10 +103,34 @@ void CheckHeaders(const std::string& b) {
   }
 }
 
+// A file's bytes with the picture decoded from them.
+struct DecodedFile {
+  std::string bytes;
+  std::weak_ptr<const TImageData> picture;
+};
+
+// Cheap key of a file's bytes: its size and a few words from its start and
+// end. Files with equal keys are told apart by comparing all their bytes.
+uint64_t QuickKey(const std::string& b) {
+  uint64_t h = Fnv1a(&"x"[0], 0, 1469598103934665603ULL ^ b.size());
+  size_t head = std::min<size_t>(b.size(), 64);
+  h = Fnv1a(b.data(), head, h);
+  if (b.size() > 64) h = Fnv1a(b.data() + b.size() - 64, 64, h);
+  return h;
+}
+
+struct SettledFile {
+  TFileIdentity identity;
+  std::weak_ptr<const TImageData> picture;
+};
+
 struct PictureCache {
   std::mutex mutex;
-  // File bytes hash -> decoded picture, so a file read again is not decoded again.
-  std::unordered_map<uint64_t, std::weak_ptr<const TImageData>> byFile;
+  // Files not changed for a while, by device and inode: opened again in the
+  // same state, they need not be read again.
+  std::map<std::pair<uint64_t, uint64_t>, SettledFile> settled;
+  // Files already decoded, so a file read again is not decoded again.
+  std::unordered_map<uint64_t, std::vector<DecodedFile>> byFile;
   std::unordered_map<uint64_t, std::weak_ptr<const TImageData>> byContent;
 };
 
@@ -152,18 +178,21 @@ TPicture DecodeWithSdl(const std::string& bytes) {
 }  // namespace
 
 TPicture DecodeBitmap(const std::string& bytes) {
-  uint64_t fileHash = Fnv1a(bytes.data(), bytes.size());
+  const uint64_t key = QuickKey(bytes);
   auto& cache = Cache();
   {
     std::lock_guard lock(cache.mutex);
-    auto it = cache.byFile.find(fileHash);
-    if (it != cache.byFile.end()) {
-      if (auto picture = it->second.lock()) return picture;
-    }
+    auto it = cache.byFile.find(key);
+    if (it != cache.byFile.end())
+      for (auto& file : it->second)
+        if (file.bytes == bytes)
+          if (auto picture = file.picture.lock()) return picture;
   }
   TPicture picture = DecodeWithSdl(bytes);
   std::lock_guard lock(cache.mutex);
-  cache.byFile[fileHash] = picture;
+  auto& files = cache.byFile[key];
+  std::erase_if(files, [&](const DecodedFile& f) { return f.picture.expired() || f.bytes == bytes; });
+  files.push_back({bytes, picture});
   return picture;
 }
 
@@ -178,8 +207,29 @@ TPicture LoadBitmap(TStream& stream) {
 }
 
 TPicture LoadBitmapFile(const std::string& gamePath) {
+  // Opening is never skipped: a missing or unreadable file fails here.
   TFileStream file(gamePath, fmOpenRead | fmShareDenyWrite);
-  return LoadBitmap(file);
+  const TFileIdentity& id = file.Identity();
+  auto& cache = Cache();
+  const auto key = std::make_pair(id.Device, id.Inode);
+  {
+    std::lock_guard lock(cache.mutex);
+    auto it = cache.settled.find(key);
+    if (it != cache.settled.end() && it->second.identity == id)
+      if (auto picture = it->second.picture.lock()) return picture;
+  }
+  TPicture picture = LoadBitmap(file);
+  // File times tick coarsely: a file changed within the last second might
+  // change again without its times showing it, so only older files are
+  // trusted by their identity (the "racily clean" rule of version control).
+  timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t nowNs = now.tv_sec * 1000000000LL + now.tv_nsec;
+  if (std::max(id.ChangedNs, id.ModifiedNs) < nowNs - 1000000000LL) {
+    std::lock_guard lock(cache.mutex);
+    cache.settled[key] = {id, picture};
+  }
+  return picture;
 }
 
 TPicture MakePicture(int width, int height, std::vector<uint8_t> rgba) {

@@ -142,6 +142,8 @@ TFileStream::TFileStream(const std::string& gamePath, uint16_t mode) {
     throw EFOpenError(ExpandFileName(gamePath), SysErrorMessage(EISDIR));
   }
   size_ = st.st_size;
+  identity_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+               st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
 }
 
 TFileStream::~TFileStream() {

@@ -89,6 +89,13 @@ enum : uint16_t {
   fmCreate = 0xFF00,
 };
 
+// What tells one state of a file from another without reading it.
+struct TFileIdentity {
+  uint64_t Device = 0, Inode = 0;
+  int64_t Size = 0, ModifiedNs = 0, ChangedNs = 0;
+  friend bool operator==(const TFileIdentity&, const TFileIdentity&) = default;
+};
+
 // A file on disk. Opening failures raise EFOpenError (EFCreateError for
 // fmCreate) naming the full path and the system's reason. Sharing flags are
 // accepted for their meaning on the original system; here they are advisory.
@@ -99,6 +106,8 @@ class TFileStream : public TStream {
  public:
   TFileStream(const std::string& gamePath, uint16_t mode);
   ~TFileStream() override;
+  // The file as it was found when opened.
+  const TFileIdentity& Identity() const { return identity_; }
 
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
@@ -121,6 +130,7 @@ class TFileStream : public TStream {
   int64_t bufferStart_ = 0;  // file offset of buffer_[0]
   int64_t bufferFill_ = 0;   // valid bytes in buffer_
   int64_t size_ = 0;
+  TFileIdentity identity_;
 };
 
 // Reads a whole file into memory (raising EFOpenError when it cannot).
