@@ -53,21 +53,21 @@ std::vector<Span> sections(const std::vector<int16_t>& rec, std::size_t gap) {
 class Streams : public testing::Test {
  protected:
   void SetUp() override {
-    useDiskOutput(dir.path("out.raw"));
+    useDiskOutput(dir.File("out.raw"));
     ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
   }
   void TearDown() override { BASS_Free(); }
 
   HSTREAM make(const std::string& name, int rate, int channels, double seconds,
                const Signal& signal) {
-    writeOgg(dir.path(name), rate, channels, seconds, signal);
-    return BASS_StreamCreateFile(FALSE, dir.path(name).c_str(), 0, 0, 0);
+    writeOgg(dir.File(name), rate, channels, seconds, signal);
+    return BASS_StreamCreateFile(FALSE, dir.File(name).c_str(), 0, 0, 0);
   }
 
   // Ends the output and gives what it played.
   std::vector<int16_t> recording() {
     BASS_Free();
-    return readStereo(dir.path("out.raw"));
+    return readStereo(dir.File("out.raw"));
   }
 
   static uint64_t position(HSTREAM h) { return audio_debug::streamPosition(h); }
@@ -165,11 +165,11 @@ TEST_F(Streams, RestartTrueStartsAgainAtOnce) {
 }
 
 TEST_F(Streams, BadFilesAndHandlesDoNothing) {
-  EXPECT_EQ(BASS_StreamCreateFile(FALSE, dir.path("missing.ogg").c_str(), 0, 0, 0), 0u);
-  std::ofstream(dir.path("text.ogg")) << "This is not an OGG file, just some words.\n";
-  EXPECT_EQ(BASS_StreamCreateFile(FALSE, dir.path("text.ogg").c_str(), 0, 0, 0), 0u);
-  std::ofstream(dir.path("empty.ogg")).close();
-  EXPECT_EQ(BASS_StreamCreateFile(FALSE, dir.path("empty.ogg").c_str(), 0, 0, 0), 0u);
+  EXPECT_EQ(BASS_StreamCreateFile(FALSE, dir.File("missing.ogg").c_str(), 0, 0, 0), 0u);
+  std::ofstream(dir.File("text.ogg")) << "This is not an OGG file, just some words.\n";
+  EXPECT_EQ(BASS_StreamCreateFile(FALSE, dir.File("text.ogg").c_str(), 0, 0, 0), 0u);
+  std::ofstream(dir.File("empty.ogg")).close();
+  EXPECT_EQ(BASS_StreamCreateFile(FALSE, dir.File("empty.ogg").c_str(), 0, 0, 0), 0u);
   EXPECT_EQ(BASS_StreamCreateFile(FALSE, nullptr, 0, 0, 0), 0u);
 
   const HSTREAM h =
@@ -203,22 +203,22 @@ TEST_F(Streams, FreeReleasesEveryStream) {
   EXPECT_FALSE(BASS_ChannelPlay(a, FALSE));
   EXPECT_FALSE(BASS_ChannelStop(b));
   EXPECT_FALSE(BASS_Free());
-  EXPECT_EQ(BASS_StreamCreateFile(FALSE, dir.path("a.ogg").c_str(), 0, 0, 0), 0u)
+  EXPECT_EQ(BASS_StreamCreateFile(FALSE, dir.File("a.ogg").c_str(), 0, 0, 0), 0u)
       << "no streams without an output";
 }
 
 TEST_F(Streams, PartOfAFile) {
   // Two OGG files back to back in one file; offset and length pick either.
   const Signal tone = [](double t, int) { return 0.5 * sine(t, 440); };
-  writeOgg(dir.path("first.ogg"), 44100, 2, 0.3, tone);
-  writeOgg(dir.path("second.ogg"), 44100, 2, 0.5, tone);
+  writeOgg(dir.File("first.ogg"), 44100, 2, 0.3, tone);
+  writeOgg(dir.File("second.ogg"), 44100, 2, 0.5, tone);
   auto bytes = [&](const char* name) {
-    std::ifstream in(dir.path(name), std::ios::binary);
+    std::ifstream in(dir.File(name), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
   const std::string first = bytes("first.ogg"), second = bytes("second.ogg");
-  std::ofstream(dir.path("packed.bin"), std::ios::binary) << first << second;
-  const std::string packed = dir.path("packed.bin");
+  std::ofstream(dir.File("packed.bin"), std::ios::binary) << first << second;
+  const std::string packed = dir.File("packed.bin");
 
   const struct {
     QWORD offset, length;
@@ -288,7 +288,7 @@ TEST(AudioOutput, InitFailsWhenTheDeviceCannotBeOpened) {
 
   // A usable output afterwards starts normally, once.
   TempDir dir;
-  useDiskOutput(dir.path("out.raw"));
+  useDiskOutput(dir.File("out.raw"));
   EXPECT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
   EXPECT_FALSE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << "already started";
   EXPECT_TRUE(BASS_Free());
@@ -296,8 +296,8 @@ TEST(AudioOutput, InitFailsWhenTheDeviceCannotBeOpened) {
 
 TEST(AudioOutput, NoStreamsBeforeInit) {
   TempDir dir;
-  writeOgg(dir.path("tone.ogg"), 44100, 2, 0.2, [](double t, int) { return 0.5 * sine(t, 440); });
-  EXPECT_EQ(BASS_StreamCreateFile(FALSE, dir.path("tone.ogg").c_str(), 0, 0, 0), 0u);
+  writeOgg(dir.File("tone.ogg"), 44100, 2, 0.2, [](double t, int) { return 0.5 * sine(t, 440); });
+  EXPECT_EQ(BASS_StreamCreateFile(FALSE, dir.File("tone.ogg").c_str(), 0, 0, 0), 0u);
   EXPECT_FALSE(BASS_ChannelPlay(1, FALSE));
 }
 

@@ -13,19 +13,9 @@
 #include <thread>
 
 #include "platform/audio_debug.h"
+#include "wait.h"
 
 namespace audio_test {
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "showreel-audio-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
 
 double sine(double t, double hz) { return std::sin(2 * M_PI * hz * t); }
 
@@ -94,12 +84,7 @@ void writeOgg(const std::string& path, int rate, int channels, double seconds,
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return done();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return testsupport::WaitUntil(done, limit, std::chrono::milliseconds(1));
 }
 
 bool waitForOutput(uint64_t frames, std::chrono::milliseconds limit) {

@@ -9,20 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace audio_test {
 
 // A fresh directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
- private:
-  std::string dir_;
-};
+using testsupport::TempDir;
 
 // Samples of a channel (0 = left) at time t seconds, -1..1.
 using Signal = std::function<double(double t, int channel)>;

@@ -25,7 +25,7 @@ class Speech : public testing::Test {
   void SetUp() override {
     // Speech is long: let the disk output run several times faster than
     // real time (it still plays every frame, just sooner).
-    useDiskOutput(dir.path("out.raw"), 4);
+    useDiskOutput(dir.File("out.raw"), 4);
   }
   void TearDown() override {
     releaseVoice();
@@ -67,7 +67,7 @@ TEST_F(Speech, PhraseIsSpokenAtTheSlowestRate) {
 
   const auto rec = [&] {
     BASS_Free();
-    return readStereo(dir.path("out.raw"));
+    return readStereo(dir.File("out.raw"));
   }();
   EXPECT_GT(peakAmplitude(rec, 0, rec.size() / 2), 0.05) << "the speech reached the output";
 }
@@ -78,7 +78,7 @@ TEST_F(Speech, PitchTagChangesTheVoice) {
   const uint64_t lowEnd = audio_debug::mixedFrames();
   ASSERT_EQ(voice->Speak(L"<pitch absmiddle='10'/>How are you today", SPF_IS_XML, nullptr), S_OK);
   BASS_Free();
-  const auto rec = readStereo(dir.path("out.raw"));
+  const auto rec = readStereo(dir.File("out.raw"));
   const std::size_t split = std::min(rec.size(), std::size_t(lowEnd) * 2);
   const double low = voicePitch({rec.begin(), rec.begin() + long(split)});
   const double high = voicePitch({rec.begin() + long(split), rec.end()});
@@ -126,7 +126,7 @@ TEST_F(Speech, PauseStopsTheVoiceForGood) {
   EXPECT_EQ(played(), pausedAt);
 
   BASS_Free();
-  const auto rec = readStereo(dir.path("out.raw"));
+  const auto rec = readStereo(dir.File("out.raw"));
   // The file may start a buffer or two before the first mix.
   const std::size_t quietFrom = std::size_t(mixedAtPause) + 4096;
   ASSERT_GT(rec.size() / 2, quietFrom + std::size_t(0.5 * kRate));
@@ -143,8 +143,8 @@ TEST_F(Speech, SpeakWithoutAsyncWaitsUntilHeard) {
 
 TEST_F(Speech, SpeechAndStreamsShareTheOutput) {
   start();
-  writeOgg(dir.path("tone.ogg"), 44100, 2, 10.0, [](double t, int) { return 0.2 * sine(t, 440); });
-  const HSTREAM music = BASS_StreamCreateFile(FALSE, dir.path("tone.ogg").c_str(), 0, 0, 0);
+  writeOgg(dir.File("tone.ogg"), 44100, 2, 10.0, [](double t, int) { return 0.2 * sine(t, 440); });
+  const HSTREAM music = BASS_StreamCreateFile(FALSE, dir.File("tone.ogg").c_str(), 0, 0, 0);
   ASSERT_NE(music, 0u);
   ASSERT_TRUE(BASS_ChannelPlay(music, FALSE));
   speakText(kPhrase);
@@ -153,7 +153,7 @@ TEST_F(Speech, SpeechAndStreamsShareTheOutput) {
   const uint64_t speech = played();
 
   BASS_Free();
-  const auto rec = readStereo(dir.path("out.raw"));
+  const auto rec = readStereo(dir.File("out.raw"));
   const auto runs = soundRuns(rec);
   ASSERT_FALSE(runs.empty());
   // While the voice speaks the tone goes on, and there is more than the tone.
