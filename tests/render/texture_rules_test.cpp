@@ -166,6 +166,17 @@ INSTANTIATE_TEST_SUITE_P(Filters, MagnificationTest,
                                          FilterCase{"LinearAfterEdge", maLinear, 1.2f, 171, 185}),
                          [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
+// A picture is drawn once over its rectangle: smooth enlargement must not
+// blend the opposite edge into its border.
+TEST_F(RenderTest, SmoothEdgesDoNotBleedFromTheOppositeSide) {
+  constexpr Rgb black{0, 0, 0}, white{255, 255, 255};
+  RenderForm form;
+  TGLSprite* sprite = form.AddSprite(form.world, FromRows(2, 2, {white, black, white, black}), 0, -10, 4, 4);
+  TFrame frame = Frame(form);
+  EXPECT_EQ(AtTexel(frame, form, *sprite, 2, 0.05f, 0.5f) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(AtTexel(frame, form, *sprite, 2, 1.95f, 0.5f) & 0xFFFFFF, 0x000000u);
+}
+
 // A 64 x 64 checkerboard of single pixels drawn 6.88 pixels wide: with
 // mipmaps it averages to grey, without them it shows black or white.
 TEST_F(RenderTest, MinificationUsesMipmapsUnlessTold) {

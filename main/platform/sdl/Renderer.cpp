@@ -88,7 +88,10 @@ void TRenderer::Describe(const TGLMaterial& material, float pixelsX, float pixel
       min = miLinear;
       anisotropic = false;
     }
-    sampler = textures_.Sampler({t.MagFilter, min, anisotropic, false});
+    // Each picture covers its rectangle exactly once, so its edges are
+    // clamped: repeating would blend the opposite edge into the border
+    // (a tile's centre line showing as a faint stripe on its other side).
+    sampler = textures_.Sampler({t.MagFilter, min, anisotropic, true});
   } else {
     sampler = 0;
   }

@@ -26,7 +26,7 @@ struct TSamplerSettings {
   TGLMagFilter mag = maLinear;
   TGLMinFilter min = miLinearMipmapLinear;
   bool anisotropic = false;
-  bool clampToEdge = false;  // the default repeats, as textures did on the old platform
+  bool clampToEdge = false;  // otherwise the picture repeats beyond its edges
   bool operator==(const TSamplerSettings&) const = default;
 };
 
