@@ -2,7 +2,6 @@
 // how its attributes land on them, what an error leaves behind, and a round
 // trip through the level writer. Every level is written by the test into the
 // temporary working directory of the headless game.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,15 +36,6 @@ struct Expected {
   float roll;
   const char* picture;
 };
-
-int OpenDescriptors() {
-  int count = 0;
-  DIR* d = ::opendir("/proc/self/fd");
-  while (dirent* e = ::readdir(d))
-    if (e->d_name[0] != '.') ++count;
-  ::closedir(d);
-  return count;
-}
 
 class LevelLoaderTest : public GameTest {
  protected:
@@ -283,15 +273,15 @@ TEST_F(LevelLoaderTest, MissingLevelNamesItsFullPath) {
 TEST_F(LevelLoaderTest, LevelFileIsClosedWhetherTheLoadSucceedsOrFails) {
   dir.WriteFile("level1", "<GRASS></GRASS>");
   dir.WriteFile("level2", "<GRASS></GRASS><GRASS>PosX=\"?\"</GRASS>");
-  const int before = OpenDescriptors();
+  const int before = testsupport::OpenDescriptors();
   Manager().LoadLevel("level1");
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(testsupport::OpenDescriptors(), before);
   EXPECT_THROW(Manager().LoadLevel("level2"), platform::EConvertError);
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(testsupport::OpenDescriptors(), before);
   dir.Remove("Image/Lantern.bmp");
   dir.WriteFile("level3", "<LIGHT></LIGHT>");
   EXPECT_THROW(Manager().LoadLevel("level3"), platform::EFOpenError);
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(testsupport::OpenDescriptors(), before);
   // Nothing holds the file: it can be replaced and read again at once.
   dir.WriteFile("level2", "<LIGHT2></LIGHT2>");
   EXPECT_NO_THROW(Manager().LoadLevel("level2"));

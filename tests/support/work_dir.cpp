@@ -1,5 +1,6 @@
 #include "work_dir.h"
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -125,6 +126,15 @@ void WriteGameFiles(const TempWorkDir& dir, int savedLevel) {
   dir.WriteFile("Image/GUI/buttonActiv.bmp", Bitmap(8, 2, {70, 80, 90}).ToBmp24());
   for (const char* name : {"alkash", "citizen", "trava", "Lantern", "asflt1", "asflt2", "asflt3"})
     dir.WriteFile(std::string("Image/") + name + ".bmp", GamePicture(name).ToBmp24());
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  DIR* d = ::opendir("/proc/self/fd");
+  while (dirent* e = ::readdir(d))
+    if (e->d_name[0] != '.') ++count;
+  ::closedir(d);
+  return count;
 }
 
 }  // namespace testsupport

@@ -77,4 +77,8 @@ Bitmap GamePicture(const std::string& pictureName);
 // Levels are left to the test.
 void WriteGameFiles(const TempWorkDir& dir, int savedLevel = 1);
 
+// How many file descriptors this process has open (to show that a file is
+// closed again, also when reading it fails).
+int OpenDescriptors();
+
 }  // namespace testsupport

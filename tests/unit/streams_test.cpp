@@ -1,6 +1,5 @@
 // Memory and file streams: position, seek, size, reads across the buffered
 // window, writes followed by reads, and the messages of failed opens.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Streams.h"
+#include "work_dir.h"
 
 namespace fs = std::filesystem;
 using platform::TFileStream;
@@ -35,15 +35,6 @@ std::string Pattern(size_t size) {
     b = static_cast<char>(x >> 24);
   }
   return bytes;
-}
-
-int OpenDescriptors() {
-  int count = 0;
-  DIR* d = ::opendir("/proc/self/fd");
-  while (dirent* e = ::readdir(d))
-    if (e->d_name[0] != '.') ++count;
-  ::closedir(d);
-  return count;
 }
 
 // Read system calls made by this process so far (read and pread alike).
@@ -378,7 +369,7 @@ TEST_F(FileStreamTest, FailedOpensNameTheFullPathAndTheReason) {
        "Cannot create file \"" + full + "nowhere/x\". No such file or directory"},
       {full + "level9", platform::fmOpenRead, "Cannot open file \"" + full + "level9\". No such file or directory"},
   };
-  const int descriptors = OpenDescriptors();
+  const int descriptors = testsupport::OpenDescriptors();
   for (const auto& k : cases) {
     try {
       TFileStream f(k.path, k.mode);
@@ -387,7 +378,7 @@ TEST_F(FileStreamTest, FailedOpensNameTheFullPathAndTheReason) {
       EXPECT_EQ(e.Message(), k.message);
     }
   }
-  EXPECT_EQ(OpenDescriptors(), descriptors) << "a failed open left a descriptor behind";
+  EXPECT_EQ(testsupport::OpenDescriptors(), descriptors) << "a failed open left a descriptor behind";
 }
 
 TEST_F(FileStreamTest, ErrorKindsOfFailedOpens) {
@@ -397,12 +388,12 @@ TEST_F(FileStreamTest, ErrorKindsOfFailedOpens) {
 
 TEST_F(FileStreamTest, DestructionClosesTheFile) {
   WriteFile("data", "x");
-  const int descriptors = OpenDescriptors();
+  const int descriptors = testsupport::OpenDescriptors();
   {
     TFileStream f("data", platform::fmOpenRead);
-    EXPECT_EQ(OpenDescriptors(), descriptors + 1);
+    EXPECT_EQ(testsupport::OpenDescriptors(), descriptors + 1);
   }
-  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_EQ(testsupport::OpenDescriptors(), descriptors);
 }
 
 TEST_F(FileStreamTest, ReadWholeFileGivesEveryByte) {
