@@ -75,15 +75,11 @@ bool MainRun::WaitForWindow(std::chrono::milliseconds timeout) {
   return window_.has_value();
 }
 
-void MainRun::ClickAt(int x, int y) const {
-  const std::string id = std::to_string(Window().Id());
-  testsupport::RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y)});
-  testsupport::RunCommand({"xdotool", "click", "1"});
-}
+void MainRun::ClickAt(int x, int y) { input_.ClickAt(Window().Id(), x, y); }
 
-void MainRun::KeyDown(const std::string& key) const { testsupport::RunCommand({"xdotool", "keydown", key}); }
+void MainRun::KeyDown(const std::string& key) { input_.KeyDown(key); }
 
-void MainRun::KeyUp(const std::string& key) const { testsupport::RunCommand({"xdotool", "keyup", key}); }
+void MainRun::KeyUp(const std::string& key) { input_.KeyUp(key); }
 
 std::optional<unsigned long> MainRun::MessageBox() const {
   // The boxes carry the application's title.

@@ -1,7 +1,7 @@
 // One run of the real `main` binary for end-to-end tests: a temporary
 // working directory with the shipped pictures and levels linked and a "Save"
-// of the test's own, the game window found and driven through xdotool, its
-// pixels read back with xwd. Needs DISPLAY (./check sets it).
+// of the test's own, the game window found by its title and driven through
+// XTEST (real key and button events), its pixels read back with xwd. Needs DISPLAY (./check sets it).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "temp_dir.h"
 #include "wait.h"
 #include "x11_window.h"
+#include "xtest_input.h"
 
 namespace maintest {
 
@@ -51,11 +52,12 @@ class MainRun {
   Screenshot Capture() const { return window_.value().Capture(); }
 
   // Mouse in client pixels of the game window.
-  void ClickAt(int x, int y) const;
+  void ClickAt(int x, int y);
   // Keys through the X server's own input (the game window has the focus),
   // so the key state the game polls is the real one.
-  void KeyDown(const std::string& key) const;
-  void KeyUp(const std::string& key) const;
+  void KeyDown(const std::string& key);
+  void KeyUp(const std::string& key);
+  testsupport::XTestInput& Input() { return input_; }
 
   // The game's open message box, if one is there.
   std::optional<unsigned long> MessageBox() const;
@@ -85,6 +87,7 @@ class MainRun {
   testsupport::TempDir dir_;
   std::unique_ptr<testsupport::ChildProcess> process_;
   std::optional<testsupport::X11Window> window_;
+  testsupport::XTestInput input_;
 };
 
 }  // namespace maintest
