@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Makes every picture and level of the street game; run from anywhere.
 
-    tools/make_game_assets.py                 write assets/ and main/res/splash.bmp
+    tools/make_game_assets.py                 write assets/, main/res/splash.bmp
+                                              and the desktop icons in dist/icons/
     tools/make_game_assets.py --preview DIR   also write mock screenshots to DIR
 
 Needs Debian's python3 with PIL (python3-pil). The output is the same on
@@ -14,7 +15,7 @@ import sys
 
 from PIL import Image
 
-from game_assets import figures, levels, menu, preview, scenery
+from game_assets import figures, icons, levels, menu, preview, scenery
 from game_assets.pixels import MAGENTA, save_bmp
 from game_assets.scenery import LANTERN_KEY
 
@@ -25,6 +26,7 @@ IMAGE = os.path.join(ASSETS, "Image")
 # ignores case, so one folder serves both.
 GUI = os.path.join(IMAGE, "gui")
 SPLASH = os.path.join(REPO, "main", "res", "splash.bmp")
+ICONS = os.path.join(REPO, "dist", "icons", "hicolor")
 
 
 def write(path, data):
@@ -50,6 +52,15 @@ def make_pictures():
     bmp(menu.button_active(), os.path.join(GUI, "buttonActiv.bmp"))
     os.makedirs(os.path.dirname(SPLASH), exist_ok=True)
     menu.splash().save(SPLASH, format="BMP")
+
+
+def make_icons():
+    for name, art in (("alkash-street", icons.game_icon()), ("alkash-street-showreel", icons.showreel_icon())):
+        for size, img in icons.sizes(art).items():
+            path = os.path.join(ICONS, "%dx%d" % (size, size), "apps", name + ".png")
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            # PIL writes no time or other varying chunk into a PNG
+            img.save(path, format="PNG")
 
 
 def make_levels():
@@ -139,6 +150,7 @@ def main():
     parser.add_argument("--preview", metavar="DIR", help="also write mock screenshots here")
     args = parser.parse_args()
     make_pictures()
+    make_icons()
     all_elements = make_levels()
     verify()
     if args.preview:

@@ -1,10 +1,32 @@
 #include "platform/Forms.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/Errors.h"
 
 namespace platform {
+
+namespace {
+
+// "<caption>: <text>" in UTF-8 on one line: line breaks and other control
+// characters become single spaces.
+std::string OneLine(const std::string& caption, const std::string& text) {
+  std::string line = AnsiToUtf8(caption) + ": ";
+  bool space = false;
+  for (char c : AnsiToUtf8(text)) {
+    if (static_cast<unsigned char>(c) < ' ') {
+      space = true;
+      continue;
+    }
+    if (space && line.back() != ' ') line += ' ';
+    space = false;
+    line += c;
+  }
+  return line + '\n';
+}
+
+}  // namespace
 
 TApplication* Application = nullptr;
 
@@ -63,6 +85,10 @@ void TApplication::ShowException(const std::exception& error) {
   // The standard box ends the message with a full stop when it has none.
   std::string text = error.what();
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  // A dismissed box leaves no trace: a copy goes to standard error, one line
+  // for each, for logs and bug reports.
+  const std::string line = OneLine(Title, text);
+  std::fwrite(line.data(), 1, line.size(), stderr);
   backend_.ShowMessageBox(Title, text, TMessageKind::Error);
 }
 

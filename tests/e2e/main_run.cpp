@@ -63,6 +63,22 @@ MainRun::MainRun(const std::string& saveContent) {
   process_ = std::make_unique<testsupport::ChildProcess>(run);
 }
 
+MainRun::MainRun(const std::vector<std::string>& argv, const std::string& workingDirectory,
+                 const std::map<std::string, std::optional<std::string>>& environment) {
+  testsupport::ChildProcess::Options run;
+  run.argv = argv;
+  run.workingDirectory = workingDirectory;
+  run.environment = {
+      {"LANG", "C.UTF-8"},
+      {"SDL_VIDEODRIVER", "x11"},
+      {"SDL_AUDIODRIVER", "dummy"},
+  };
+  for (const auto& [name, value] : environment) run.environment[name] = value;
+  run.stdoutFile = dir_.File("stdout.txt");
+  run.stderrFile = dir_.File("stderr.txt");
+  process_ = std::make_unique<testsupport::ChildProcess>(run);
+}
+
 MainRun::~MainRun() {
   if (process_ && process_->Running()) {
     for (pid_t child : ChildrenOf(process_->Pid())) ::kill(child, SIGKILL);

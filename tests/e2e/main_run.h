@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "process.h"
 #include "temp_dir.h"
@@ -40,6 +42,10 @@ class MainRun {
  public:
   // Starts the game with "Save" holding `saveContent`.
   explicit MainRun(const std::string& saveContent);
+  // Starts `argv` instead (the installed launcher, which runs the game) in
+  // `workingDirectory`, with `environment` on top of the usual variables.
+  MainRun(const std::vector<std::string>& argv, const std::string& workingDirectory,
+          const std::map<std::string, std::optional<std::string>>& environment);
   // Kills the game and any message box it still has open.
   ~MainRun();
 

@@ -1,0 +1,174 @@
+// The installed launcher under X, started from a folder of no importance
+// with a home of the test's own: it prepares the player's working folder,
+// the game shows its menu there, and the exit button writes the progress
+// file there; the repository stays as it was. Then the player's own files,
+// which the launcher must leave alone, and a fresh start over.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "installed_tree.h"
+#include "main_run.h"
+
+namespace maintest {
+namespace {
+
+namespace fs = std::filesystem;
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every file under `folder` with its size and modification time: enough to
+// see that nothing was written there.
+std::string Snapshot(const fs::path& folder) {
+  std::ostringstream out;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0) continue;
+    out << entry.path().string() << ' ' << info.st_size << ' ' << info.st_mtim.tv_sec << '.'
+        << info.st_mtim.tv_nsec << '\n';
+  }
+  return out.str();
+}
+
+class LauncherTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tree.Ok()) << tree.Log();
+    fs::create_directories(home());
+    fs::create_directories(elsewhere());
+  }
+
+  fs::path home() const { return fs::path(sandbox.Path()) / "home"; }
+  fs::path elsewhere() const { return fs::path(sandbox.Path()) / "elsewhere"; }
+  fs::path xdg() const { return fs::path(sandbox.Path()) / "xdg"; }
+
+  // The launcher with HOME in the sandbox and XDG_DATA_HOME there too, or
+  // unset (then the working folder is under HOME).
+  std::unique_ptr<MainRun> Launch(std::vector<std::string> options, bool withXdg) {
+    std::vector<std::string> argv{tree.Launcher()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    Environment environment{{"HOME", home().string()}, {"XDG_DATA_HOME", std::nullopt}};
+    if (withXdg) environment["XDG_DATA_HOME"] = xdg().string();
+    return std::make_unique<MainRun>(argv, elsewhere().string(), environment);
+  }
+
+  // Waits for the menu, clicks its exit button and waits for the game's end.
+  void MenuThenExit(MainRun& run) {
+    ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
+    ASSERT_TRUE(run.WaitForPicture("the menu", MenuShown, 30s)) << run.Stderr();
+    Exit(run);
+  }
+
+  void Exit(MainRun& run) {
+    run.ClickAt(kExitX, kExitY);
+    EXPECT_EQ(run.Process().WaitForExit(20s), std::optional<int>(0)) << run.Stderr();
+  }
+
+  // Where each shipped entry of `work` points (empty when not a link).
+  std::map<std::string, std::string> Links(const fs::path& work) const {
+    std::map<std::string, std::string> links;
+    for (const auto& entry : fs::directory_iterator(tree.Data())) {
+      const fs::path name = entry.path().filename();
+      const fs::path here = work / name;
+      links[name.string()] = fs::is_symlink(here) ? fs::read_symlink(here).string() : "";
+    }
+    return links;
+  }
+
+  testsupport::InstalledTree tree{CMAKE_BIN, BUILD_DIR};
+  testsupport::TempDir sandbox;
+};
+
+TEST_F(LauncherTest, PreparesTheXdgFolderAndTheGameSavesThere) {
+  const std::string repositoryBefore = Snapshot(fs::path(SOURCE_DIR) / "assets");
+  const fs::path work = xdg() / "alkash-street";
+
+  auto run = Launch({}, true);
+  ASSERT_TRUE(run->WaitForWindow()) << run->Stderr();
+  ASSERT_TRUE(run->WaitForPicture("the menu", MenuShown, 30s)) << run->Stderr();
+
+  // Every shipped entry but the progress file is a link into the installed
+  // data; the progress file is the player's own copy.
+  for (const auto& [name, target] : Links(work)) {
+    if (name == "Save") continue;
+    EXPECT_EQ(target, tree.Data() + "/" + name) << name;
+  }
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(work / "Save")));
+  EXPECT_EQ(Read(work / "Save"), Read(fs::path(tree.Data()) / "Save"));
+  const auto seeded = fs::last_write_time(work / "Save");
+
+  Exit(*run);
+  EXPECT_GT(fs::last_write_time(work / "Save"), seeded) << "the game did not write Save at its end";
+  EXPECT_EQ(Read(work / "Save"), "1\r\n");
+  EXPECT_TRUE(fs::is_empty(elsewhere())) << "files written where the launcher was started";
+  EXPECT_FALSE(fs::exists(home() / ".local")) << "XDG_DATA_HOME was not used";
+  EXPECT_EQ(Snapshot(fs::path(SOURCE_DIR) / "assets"), repositoryBefore) << "the repository changed";
+  EXPECT_EQ(run->Stderr().find("alkash-street:"), std::string::npos) << "the launcher complained: " << run->Stderr();
+}
+
+// Without XDG_DATA_HOME the folder is under ~/.local/share. What the player
+// put there stays: a file and a link of their own; links of ours that point
+// at another copy of the data (an older install, a checkout) follow this one.
+TEST_F(LauncherTest, PlayersOwnFilesSurviveAndOldLinksOfOursFollow) {
+  const fs::path work = home() / ".local/share/alkash-street";
+  const std::string ownLevel = "<GRASS>\r\nPosX= \"0.50\"\r\n</GRASS>\r\n";
+  Write(work / "level1", ownLevel);
+  Write(fs::path(sandbox.Path()) / "mine/level2", ownLevel);
+  fs::create_symlink(fs::path(sandbox.Path()) / "mine/level2", work / "level2");
+  fs::create_symlink("/opt/old/share/alkash-street/level3", work / "level3");
+  fs::create_symlink("/home/someone/checkout/assets/level4", work / "level4");
+  Write(work / "Save", "3");
+
+  auto run = Launch({}, false);
+  ASSERT_NO_FATAL_FAILURE(MenuThenExit(*run));
+
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work / "level1")));
+  EXPECT_EQ(Read(work / "level1"), ownLevel);
+  EXPECT_EQ(fs::read_symlink(work / "level2"), fs::path(sandbox.Path()) / "mine/level2");
+  EXPECT_EQ(fs::read_symlink(work / "level3"), fs::path(tree.Data()) / "level3");
+  EXPECT_EQ(fs::read_symlink(work / "level4"), fs::path(tree.Data()) / "level4");
+  EXPECT_EQ(Read(work / "Save"), "3\r\n") << "the player's own Save was replaced, or not written";
+  EXPECT_NE(run->Stderr().find("kept your own level1 level2 in " + work.string()), std::string::npos)
+      << run->Stderr();
+}
+
+TEST_F(LauncherTest, ResetProgressStartsOverAndKeepsTheOldSave) {
+  const fs::path work = xdg() / "alkash-street";
+  Write(work / "Save", "4\r\n");
+
+  auto run = Launch({"--reset-progress"}, true);
+  ASSERT_TRUE(run->WaitForWindow()) << run->Stderr();
+  ASSERT_TRUE(run->WaitForPicture("the menu", MenuShown, 30s)) << run->Stderr();
+  EXPECT_EQ(Read(work / "Save"), Read(fs::path(tree.Data()) / "Save"));
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(work)) {
+    if (entry.path().filename().string().rfind("Save.", 0) == 0) kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(Read(kept[0]), "4\r\n");
+  EXPECT_NE(run->Stderr().find(kept[0].string()), std::string::npos) << run->Stderr();
+
+  Exit(*run);
+  EXPECT_EQ(Read(work / "Save"), "1\r\n");
+}
+
+}  // namespace
+}  // namespace maintest
