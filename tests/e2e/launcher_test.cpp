@@ -141,7 +141,7 @@ TEST_F(LauncherTest, PlayersOwnFilesSurviveAndOldLinksOfOursFollow) {
   ASSERT_NO_FATAL_FAILURE(MenuThenExit(*run));
 
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work / "level1")));
-  EXPECT_EQ(Read(work / "level1"), ownLevel);
+  EXPECT_TRUE(Read(work / "level1") == ownLevel) << "the player's level1 was replaced";
   EXPECT_EQ(fs::read_symlink(work / "level2"), fs::path(sandbox.Path()) / "mine/level2");
   EXPECT_EQ(fs::read_symlink(work / "level3"), fs::path(tree.Data()) / "level3");
   EXPECT_EQ(fs::read_symlink(work / "level4"), fs::path(tree.Data()) / "level4");
