@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <regex>
 #include <thread>
@@ -302,6 +303,54 @@ Window TopLevelTitled(Display* display, const char* title) {
   return found;
 }
 
+// Shows a box on `backend`; once it is on the screen, runs `during` on
+// another thread, then dismisses it. False when the box never came or could
+// not be dismissed. The box is looked for through Xlib, not a helper
+// program: SDL forks the box's process meanwhile, and it would inherit the
+// helper's output pipe.
+bool ShowBoxWhile(TSdlBackend& backend, const std::function<void()>& during) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  bool dismissed = false;
+  std::thread player([&] {
+    Window box = 0;
+    if (!testsupport::WaitUntil(
+            [&] {
+              box = TopLevelTitled(display, "modal");
+              return box != 0;
+            },
+            std::chrono::seconds(20)))
+      return;
+    during();
+    dismissed = testsupport::PressReturnIn(box);
+  });
+  backend.ShowMessageBox("modal", "box", TMessageKind::Information);
+  player.join();
+  XCloseDisplay(display);
+  return dismissed;
+}
+
+// The polls of a frame step share one reading of the keyboard, taken again
+// after a box opened in the step; outside a step each poll reads afresh.
+TEST_F(RenderTest, FrameStepPollsShareOneReadingTakenAgainAfterABox) {
+  testsupport::XTestInput input;
+  ASSERT_TRUE(input.Available());
+  Backend().BeginKeyPolls();
+  const bool before = Backend().IsKeyDown(VK_UP);
+  input.KeyDown("Up");
+  const bool sameReading = Backend().IsKeyDown(VK_UP);
+  const bool boxShown = ShowBoxWhile(Backend(), [] {});
+  const bool afterBox = Backend().IsKeyDown(VK_UP);
+  Backend().EndKeyPolls();
+  input.KeyUp("Up");
+  const bool outside = Backend().IsKeyDown(VK_UP);
+  ASSERT_TRUE(boxShown);
+  EXPECT_FALSE(before);
+  EXPECT_FALSE(sameReading) << "the step read the keyboard twice";
+  EXPECT_TRUE(afterBox) << "the poll after the box read the keyboard from before it";
+  EXPECT_FALSE(outside) << "a poll outside a step used the step's reading";
+}
+
 // While a box is open the window takes no input: what reached it before the
 // box is delivered after it, what reached it meanwhile is dropped.
 TEST_F(RenderTest, MessageBoxDropsOnlyTheInputThatCameWhileItWasOpen) {
@@ -321,31 +370,12 @@ TEST_F(RenderTest, MessageBoxDropsOnlyTheInputThatCameWhileItWasOpen) {
   ASSERT_EQ(SDL_PushEvent(&e), 1);
 
   // While the box is open: the pointer moves over the window and clicks.
-  // The box is looked for through Xlib, not a helper program: SDL forks the
-  // box's process meanwhile, and it would inherit the helper's output pipe.
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  bool boxSeen = false, dismissed = false;
-  std::thread player([&] {
-    Window box = 0;
-    boxSeen = testsupport::WaitUntil(
-        [&] {
-          box = TopLevelTitled(display, "modal");
-          return box != 0;
-        },
-        std::chrono::seconds(20));
-    if (!boxSeen) return;
+  ASSERT_TRUE(ShowBoxWhile(Backend(), [&] {
     testsupport::XTestInput during;
     during.MoveTo(Backend().NativeWindowId(), 100, 50);
     during.ButtonDown();
     during.ButtonUp();
-    dismissed = testsupport::PressReturnIn(box);
-  });
-  Backend().ShowMessageBox("modal", "box", TMessageKind::Information);
-  player.join();
-  XCloseDisplay(display);
-  ASSERT_TRUE(boxSeen);
-  ASSERT_TRUE(dismissed);
+  }));
 
   std::vector<TInputEvent> delivered;
   TInputEvent got;

@@ -225,6 +225,14 @@ bool TSdlBackend::IsKeyDown(int virtualKey) {
   return down(ScancodeOfVirtualKey(virtualKey)) || down(SecondScancodeOfVirtualKey(virtualKey));
 }
 
+void TSdlBackend::BeginKeyPolls() {
+  if (keyboard_) keyboard_->BeginBatch();
+}
+
+void TSdlBackend::EndKeyPolls() {
+  if (keyboard_) keyboard_->EndBatch();
+}
+
 void TSdlBackend::ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) {
   Uint32 flags = kind == TMessageKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
   std::string title = BoxText(caption), body = BoxText(text);
@@ -241,6 +249,7 @@ void TSdlBackend::ShowMessageBox(const std::string& caption, const std::string& 
   // thread, so they are all still waiting at the server or in SDL's queue.)
   // Window events and close requests stay.
   Gather();
+  if (keyboard_) keyboard_->Forget();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
 }

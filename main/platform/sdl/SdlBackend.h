@@ -47,6 +47,9 @@ class TSdlBackend : public IPlatformBackend {
   // The physical key's state at this call, whatever window has the focus: a
   // key pressed and released between two polls is not seen.
   bool IsKeyDown(int virtualKey) override;
+  // A frame step's polls share one reading of the keyboard.
+  void BeginKeyPolls() override;
+  void EndKeyPolls() override;
   // SDL's box, owned by the game window. The window takes no input while it
   // is open: mouse and key events that reach it then are dropped when the
   // box closes; those that came before it are still delivered.

@@ -124,8 +124,9 @@ bool TX11Keyboard::IsDown(int virtualKey) {
   if (symbols.first.keysym == 0 || !display_) return false;
   // One bit per key code, as the server has them now: the physical keys,
   // whichever window has the focus.
-  char keys[32];
-  XQueryKeymap(display_, keys);
+  if (!read_) XQueryKeymap(display_, keys_);
+  read_ = batch_;
+  const char* keys = keys_;
   bool numLockKnown = false, numLock = false;
   auto down = [&](const TKeySymbol& symbol) {
     if (symbol.keysym == 0) return false;

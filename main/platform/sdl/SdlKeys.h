@@ -39,21 +39,32 @@ struct TVirtualKeySymbols {
 };
 TVirtualKeySymbols KeySymbolsOfVirtualKey(int virtualKey);
 
-// The physical keyboard of an X display. Each question asks the server for
-// the key map at that moment (one round trip); the Num Lock state is asked
-// for only when a keypad key that depends on it is down.
 // Waits until the server has handled every request sent so far: every event
 // it made before then can now be read from the connection.
 void SyncWithServer(_XDisplay* display);
 
+// The physical keyboard of an X display. A question asks the server for the
+// key map at that moment (one round trip), except inside a batch, whose
+// questions share the map read at the first of them; the Num Lock state is
+// asked for only when a keypad key that depends on it is down.
 class TX11Keyboard {
  public:
   explicit TX11Keyboard(_XDisplay* display) : display_(display) {}
   bool IsDown(int virtualKey);
+  void BeginBatch() {
+    batch_ = true;
+    read_ = false;
+  }
+  void EndBatch() { batch_ = read_ = false; }
+  // The keyboard may have changed meanwhile (a message box was open): the
+  // next question reads it again, in a batch too.
+  void Forget() { read_ = false; }
 
  private:
   bool NumLockOn();
   _XDisplay* display_;
+  char keys_[32] = {};
+  bool batch_ = false, read_ = false;
 };
 
 }  // namespace platform
