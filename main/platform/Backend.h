@@ -39,6 +39,13 @@ class IPlatformBackend {
   virtual void WaitEvent(double seconds) = 0;
   // The physical state of a key (Windows virtual-key code) right now.
   virtual bool IsKeyDown(int virtualKey) = 0;
+  // The polls of one frame step come microseconds apart, while reading the
+  // keyboard may cost a round trip to the display: between these two calls
+  // a back end may answer every poll from one reading, taken at the first
+  // of them (and taken again after a message box). Outside, every poll
+  // reads the keyboard afresh.
+  virtual void BeginKeyPolls() {}
+  virtual void EndKeyPolls() {}
 
   // A modal box with one OK button; returns when it is dismissed. The text is
   // 8-bit Windows-1251; a carriage return separates lines.

@@ -146,7 +146,10 @@ void TApplication::TickCadencers(double now) {
     cadencer->lastTime_ = now;
     if (!cadencer->OnProgress) continue;
     // A frame step that fails switches the clock off.
-    if (!Guarded([&] { cadencer->OnProgress(deltaTime, now); })) cadencer->SetEnabled(false);
+    backend_.BeginKeyPolls();
+    const bool stepped = Guarded([&] { cadencer->OnProgress(deltaTime, now); });
+    backend_.EndKeyPolls();
+    if (!stepped) cadencer->SetEnabled(false);
   }
 }
 

@@ -19,53 +19,6 @@ namespace {
 using testsupport::Near;
 using testsupport::WaitUntil;
 
-// The player's picture as shipped: its key colour (the bottom-left pixel)
-// and the colours of the figure that no grey street has.
-struct FigureColours {
-  Pixel key;
-  std::vector<Pixel> figure;    // every colour but the key
-  std::vector<Pixel> vivid;     // the saturated ones among them
-};
-
-FigureColours ReadFigure(const std::string& path) {
-  FigureColours colours;
-  SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
-  if (!loaded) return colours;
-  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
-  SDL_FreeSurface(loaded);
-  if (!rgb) return colours;
-  auto at = [rgb](int x, int y) {
-    const auto* p = static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 3;
-    return Pixel{p[0], p[1], p[2]};
-  };
-  colours.key = at(0, rgb->h - 1);
-  for (int y = 0; y < rgb->h; ++y) {
-    for (int x = 0; x < rgb->w; ++x) {
-      const Pixel p = at(x, y);
-      if (p == colours.key || std::find(colours.figure.begin(), colours.figure.end(), p) != colours.figure.end())
-        continue;
-      colours.figure.push_back(p);
-      const int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
-      if (hi - lo > 40) colours.vivid.push_back(p);
-    }
-  }
-  SDL_FreeSurface(rgb);
-  return colours;
-}
-
-bool AnyNear(const std::vector<Pixel>& set, Pixel p) {
-  return std::any_of(set.begin(), set.end(), [p](Pixel q) { return Near(p, q, 3); });
-}
-
-// Where a world position appears while the camera stands at (0, cameraY):
-// 68.8 pixels per unit, the camera at the window's centre.
-Rect WorldSquare(float x, float y, float cameraY, int inset) {
-  const float cx = kWidth / 2.0f + x * 68.8f, cy = kHeight / 2.0f - (y - cameraY) * 68.8f;
-  const float half = 68.8f / 2;
-  return {static_cast<int>(cx - half) + inset, static_cast<int>(cy - half) + inset,
-          static_cast<int>(cx + half) - inset, static_cast<int>(cy + half) - inset};
-}
-
 std::string Pixels(const Screenshot& s, Rect r) {
   std::string out;
   for (int y = r.top; y < r.bottom; ++y)

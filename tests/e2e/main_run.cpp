@@ -3,8 +3,12 @@
 #include <dirent.h>
 #include <signal.h>
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -47,8 +51,61 @@ bool MenuShown(const Screenshot& picture) {
   return CountWhite(picture, kStartCaption) >= 200 && CountWhite(picture, kExitCaption) >= 60;
 }
 
-MainRun::MainRun(const std::string& saveContent) {
-  dir_.LinkEntriesOf(ASSETS_DIR, {"Save"});
+FigureColours ReadFigure(const std::string& path) {
+  FigureColours colours;
+  SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+  if (!loaded) return colours;
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgb) return colours;
+  auto at = [rgb](int x, int y) {
+    const auto* p = static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 3;
+    return Pixel{p[0], p[1], p[2]};
+  };
+  colours.key = at(0, rgb->h - 1);
+  double sumX = 0;
+  int vividPixels = 0;
+  for (int y = 0; y < rgb->h; ++y) {
+    for (int x = 0; x < rgb->w; ++x) {
+      const Pixel p = at(x, y);
+      if (p == colours.key) continue;
+      const int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
+      if (hi - lo > 40) {
+        sumX += x + 0.5;
+        ++vividPixels;
+      }
+      if (std::find(colours.figure.begin(), colours.figure.end(), p) != colours.figure.end()) continue;
+      colours.figure.push_back(p);
+      if (hi - lo > 40) colours.vivid.push_back(p);
+    }
+  }
+  if (vividPixels > 0) colours.vividCentreX = static_cast<float>(sumX / vividPixels / rgb->w);
+  SDL_FreeSurface(rgb);
+  return colours;
+}
+
+bool AnyNear(const std::vector<Pixel>& set, Pixel p) {
+  return std::any_of(set.begin(), set.end(), [p](Pixel q) { return testsupport::Near(p, q, 3); });
+}
+
+Rect WorldSquare(float x, float y, float cameraY, int inset) {
+  const float cx = kWidth / 2.0f + x * 68.8f, cy = kHeight / 2.0f - (y - cameraY) * 68.8f;
+  const float half = 68.8f / 2;
+  return {static_cast<int>(cx - half) + inset, static_cast<int>(cy - half) + inset,
+          static_cast<int>(cx + half) - inset, static_cast<int>(cy + half) - inset};
+}
+
+MainRun::MainRun(const std::string& saveContent, const std::map<std::string, std::string>& ownFiles,
+                 const std::vector<std::string>& copied) {
+  std::vector<std::string> notLinked = copied;
+  notLinked.push_back("Save");
+  for (const auto& [name, content] : ownFiles) notLinked.push_back(name);
+  dir_.LinkEntriesOf(ASSETS_DIR, notLinked);
+  for (const std::string& name : copied) {
+    std::filesystem::copy(std::string(ASSETS_DIR) + "/" + name, dir_.File(name),
+                          std::filesystem::copy_options::recursive);
+  }
+  for (const auto& [name, content] : ownFiles) std::ofstream(dir_.File(name), std::ios::binary) << content;
   std::ofstream(dir_.File("Save"), std::ios::binary) << saveContent;
   testsupport::ChildProcess::Options run;
   run.argv = {MAIN_BIN};

@@ -38,10 +38,30 @@ int CountWhite(const Screenshot& picture, Rect area);
 // Both captions are drawn: the menu is on screen.
 bool MenuShown(const Screenshot& picture);
 
+// The player's picture as shipped: its key colour (the bottom-left pixel)
+// and the colours of the figure that no grey street has.
+struct FigureColours {
+  Pixel key;
+  std::vector<Pixel> figure;  // every colour but the key
+  std::vector<Pixel> vivid;   // the saturated ones among them
+  // Where the vivid pixels lie on average across the picture, 0 (left) to 1.
+  float vividCentreX = 0.5f;
+};
+FigureColours ReadFigure(const std::string& path);
+bool AnyNear(const std::vector<Pixel>& set, Pixel p);
+
+// Where a world position appears while the camera stands at (0, cameraY):
+// 68.8 pixels per unit, the camera at the window's centre.
+Rect WorldSquare(float x, float y, float cameraY, int inset);
+
 class MainRun {
  public:
-  // Starts the game with "Save" holding `saveContent`.
-  explicit MainRun(const std::string& saveContent);
+  // Starts the game with "Save" holding `saveContent`. `ownFiles` (name ->
+  // content) take the place of the shipped files of those names; the shipped
+  // folders named in `copied` are copied rather than linked, so that the test
+  // may change what is in them.
+  explicit MainRun(const std::string& saveContent, const std::map<std::string, std::string>& ownFiles = {},
+                   const std::vector<std::string>& copied = {});
   // Starts `argv` instead (the installed launcher, which runs the game) in
   // `workingDirectory`, with `environment` on top of the usual variables.
   MainRun(const std::vector<std::string>& argv, const std::string& workingDirectory,

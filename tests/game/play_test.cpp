@@ -219,6 +219,86 @@ TEST_F(PlayTest, TimeInTheIntroBoxCountsIntoTheFirstStep) {
   EXPECT_EQ(M().points, 1);
 }
 
+// Keys are the keyboard's state at the step, never remembered presses: a key
+// let go while the level box is open does not move the player after it, a
+// tap made and over inside the intro box is not seen, and a key pressed in
+// the box and still held walks the player for the whole of the box's time.
+struct BoxKeyCase {
+  const char* name;
+  int saveLevel;
+  int key;
+  bool downInBox, upInBox;  // what the player does while the box is open
+  float dx, dy;             // movement of the first step after the box, per box second
+  bool menuAfter;
+};
+void PrintTo(const BoxKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class BoxKeyTest : public PlayTest, public testing::WithParamInterface<BoxKeyCase> {};
+
+TEST_P(BoxKeyTest, StepAfterTheBoxSeesTheKeysHeldThen) {
+  const BoxKeyCase& c = GetParam();
+  dir.WriteFile("level1", "");
+  dir.WriteFile("level2", "");
+  dir.WriteFile("level4", "");
+  Build(c.saveLevel);
+  bool boxed = false;
+  game->backend.onMessage = [&](const auto&) {
+    boxed = true;
+    if (c.downInBox) Hold(*game, c.key, true);
+    if (c.upInBox) Hold(*game, c.key, false);
+  };
+  game->backend.messageBoxSeconds = 4.0;
+  float stepTime = 4.0f;
+  if (c.saveLevel == 4) {
+    Start();  // the intro box, then the step of the same pass
+  } else {
+    game->backend.messageBoxSeconds = 0;
+    Start();
+    game->backend.messageBoxSeconds = 4.0;
+    // Walk to the level's end with the key held; that step opens the box.
+    Hold(*game, c.key);
+    ASSERT_TRUE(game->RunFrame(17.0));
+    ASSERT_FLOAT_EQ(Player().Y(), -10);
+    ASSERT_TRUE(game->RunFrame(0.25));
+    stepTime += 0.25f;
+  }
+  ASSERT_TRUE(boxed) << game->MessagesUtf8();
+  EXPECT_FLOAT_EQ(Player().X(), 0.5f + c.dx * stepTime);
+  EXPECT_FLOAT_EQ(Player().Y(), -10 + c.dy * stepTime);
+  ASSERT_TRUE(game->RunFrame(0.1));
+  EXPECT_EQ(M().state, c.menuAfter ? kStateMenu : kStatePlaying);
+  EXPECT_EQ(M().level, c.saveLevel == 1 ? 2 : c.saveLevel) << "a level was skipped";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BoxKeyTest,
+    testing::Values(BoxKeyCase{"UpLetGoInTheLevelBox", 1, VK_UP, false, true, 0, 0, false},
+                    BoxKeyCase{"EscapeTappedInTheIntroBox", 4, VK_ESCAPE, true, true, 0, 0, false},
+                    BoxKeyCase{"RightPressedInTheIntroBox", 4, VK_RIGHT, true, false, 1, 0, false}),
+    [](const testing::TestParamInfo<BoxKeyCase>& info) { return std::string(info.param.name); });
+
+// Clicks made on the window while a box is open never reach it; a close
+// request made then is carried out after the box.
+TEST_F(PlayTest, MouseInputDuringABoxIsDroppedAndACloseWaits) {
+  dir.WriteFile("level1", "");
+  Build(1);
+  const std::string picture = dir.ReadFile("Image/GUI/button.bmp");
+  ASSERT_FALSE(picture.empty());
+  dir.Remove("Image/GUI/button.bmp");
+  game->backend.onMessage = [&](const auto&) {
+    // The picture is back and the start button is clicked, all in the box.
+    dir.WriteFile("Image/GUI/button.bmp", picture);
+    game->backend.QueueMouse(platform::TMouseAction::Move, kStartX, kStartY);
+    game->backend.QueueClick(kStartX, kStartY);
+    game->backend.QueueClose();
+  };
+  // The missing picture: an error box; the close request ends the pass.
+  EXPECT_FALSE(MoveTo(*game, 10, 10)) << "the close request made during the box was lost";
+  ASSERT_EQ(game->backend.messages.size(), 1u) << game->MessagesUtf8();
+  EXPECT_EQ(M().state, kStateMenu) << "the click made during the box started a game";
+  EXPECT_FALSE(M().btnStart->Active);
+}
+
 // The end of the last level: the final message with the points, the window
 // closes, and "Save" keeps the last level played.
 TEST_F(PlayTest, FinishingLevelFourShowsThePointsAndEndsTheProgram) {

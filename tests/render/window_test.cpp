@@ -1,15 +1,28 @@
 // The game window and its input: geometry, events, key polling.
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "process.h"
 #include <ostream>
 
+#include "message_box.h"
 #include "render_fixture.h"
+#include "wait.h"
+#include "xtest_input.h"
+
+// Last: Xlib's macros (None, Success...) must not meet the headers above.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace rendertest {
 namespace {
@@ -124,19 +137,20 @@ TEST_F(RenderTest, WaitEventKeepsTheEventItWokeFor) {
   EXPECT_EQ(got.action, TMouseAction::Down);
 }
 
-struct KeyCase {
+// A key event that SDL saw but the keyboard never had, like a tap that was
+// over before the poll: a poll reads the keyboard, not the events, so the key
+// is up.
+struct EventCase {
   const char* name;
   SDL_Scancode scancode;
   int virtualKey;
 };
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 
-class KeyLatchTest : public RenderTest, public testing::WithParamInterface<KeyCase> {};
+class KeyEventTest : public RenderTest, public testing::WithParamInterface<EventCase> {};
 
-// A pushed key-down leaves the keyboard state untouched, like a tap that was
-// over before the poll: the key still reads as down for one pass.
-TEST_P(KeyLatchTest, TapReadsAsDownUntilTheEndOfThePass) {
-  const KeyCase& c = GetParam();
+TEST_P(KeyEventTest, KeyEventWithoutAPhysicalPressIsNotSeen) {
+  const EventCase& c = GetParam();
   RenderForm form;
   Drain(Backend());
   Frame(form);
@@ -147,24 +161,233 @@ TEST_P(KeyLatchTest, TapReadsAsDownUntilTheEndOfThePass) {
   e.key.keysym.scancode = c.scancode;
   ASSERT_EQ(SDL_PushEvent(&e), 1);
   Drain(Backend());
-  EXPECT_TRUE(Backend().IsKeyDown(c.virtualKey));
-  EXPECT_TRUE(Backend().IsKeyDown(c.virtualKey)) << "a second poll in the same pass";
+  EXPECT_FALSE(Backend().IsKeyDown(c.virtualKey)) << "in the pass that delivered the event";
   Frame(form);
-  EXPECT_FALSE(Backend().IsKeyDown(c.virtualKey)) << "the next pass";
+  EXPECT_FALSE(Backend().IsKeyDown(c.virtualKey)) << "in the next pass";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyLatchTest,
-                         testing::Values(KeyCase{"Escape", SDL_SCANCODE_ESCAPE, VK_ESCAPE},
-                                         KeyCase{"Left", SDL_SCANCODE_LEFT, VK_LEFT},
-                                         KeyCase{"Up", SDL_SCANCODE_UP, VK_UP},
-                                         KeyCase{"Right", SDL_SCANCODE_RIGHT, VK_RIGHT},
-                                         KeyCase{"Down", SDL_SCANCODE_DOWN, VK_DOWN},
-                                         KeyCase{"Space", SDL_SCANCODE_SPACE, VK_SPACE},
-                                         KeyCase{"LetterQ", SDL_SCANCODE_Q, 'Q'},
-                                         KeyCase{"Digit0", SDL_SCANCODE_0, '0'},
-                                         KeyCase{"Digit7", SDL_SCANCODE_7, '7'},
-                                         KeyCase{"RightShiftAsShift", SDL_SCANCODE_RSHIFT, 0x10}),
-                         [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyEventTest,
+                         testing::Values(EventCase{"Escape", SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+                                         EventCase{"Up", SDL_SCANCODE_UP, VK_UP},
+                                         EventCase{"Right", SDL_SCANCODE_RIGHT, VK_RIGHT},
+                                         EventCase{"LetterQ", SDL_SCANCODE_Q, 'Q'}),
+                         [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+
+// The X server's own keyboard, through XTEST: a key reads as down from the
+// moment it is pressed to the moment it is let go, with no pass of the
+// message loop in between (nothing waits in a queue).
+struct PhysicalCase {
+  const char* name;
+  const char* key;  // X key name
+  int virtualKey;
+};
+void PrintTo(const PhysicalCase& c, std::ostream* os) { *os << c.name; }
+
+class PhysicalKeyTest : public RenderTest, public testing::WithParamInterface<PhysicalCase> {};
+
+TEST_P(PhysicalKeyTest, DownExactlyWhileThePhysicalKeyIsDown) {
+  const PhysicalCase& c = GetParam();
+  testsupport::XTestInput input;
+  ASSERT_TRUE(input.Available());
+  ASSERT_FALSE(Backend().IsKeyDown(c.virtualKey));
+  ASSERT_TRUE(input.KeyDown(c.key));
+  EXPECT_TRUE(Backend().IsKeyDown(c.virtualKey));
+  EXPECT_TRUE(Backend().IsKeyDown(c.virtualKey)) << "a second poll";
+  ASSERT_TRUE(input.KeyUp(c.key));
+  EXPECT_FALSE(Backend().IsKeyDown(c.virtualKey)) << "after the release";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PhysicalKeyTest,
+    testing::Values(PhysicalCase{"Escape", "Escape", VK_ESCAPE}, PhysicalCase{"Left", "Left", VK_LEFT},
+                    PhysicalCase{"Up", "Up", VK_UP}, PhysicalCase{"Right", "Right", VK_RIGHT},
+                    PhysicalCase{"Down", "Down", VK_DOWN}, PhysicalCase{"Space", "space", VK_SPACE},
+                    PhysicalCase{"LetterQ", "q", 'Q'}, PhysicalCase{"Digit0", "0", '0'},
+                    PhysicalCase{"Digit7", "7", '7'}, PhysicalCase{"F4", "F4", 0x73},
+                    PhysicalCase{"RightShiftAsShift", "Shift_R", 0x10},
+                    PhysicalCase{"RightShiftItself", "Shift_R", 0xA1},
+                    PhysicalCase{"LeftControlAsControl", "Control_L", 0x11},
+                    PhysicalCase{"KeypadEnterAsReturn", "KP_Enter", 0x0D}),
+    [](const testing::TestParamInfo<PhysicalCase>& info) { return std::string(info.param.name); });
+
+// A key is not another key: Up held is not Down, Escape held is not Up.
+TEST_F(RenderTest, OnlyTheHeldKeyReadsDown) {
+  testsupport::XTestInput input;
+  ASSERT_TRUE(input.Available());
+  ASSERT_TRUE(input.KeyDown("Up"));
+  const bool up = Backend().IsKeyDown(VK_UP), down = Backend().IsKeyDown(VK_DOWN),
+             escape = Backend().IsKeyDown(VK_ESCAPE), numpad8 = Backend().IsKeyDown(0x68);
+  ASSERT_TRUE(input.KeyUp("Up"));
+  EXPECT_TRUE(up);
+  EXPECT_FALSE(down);
+  EXPECT_FALSE(escape);
+  EXPECT_FALSE(numpad8);
+  EXPECT_FALSE(Backend().IsKeyDown(0x07)) << "a code without a key";
+}
+
+// Num Lock's state from the server (a locked modifier).
+bool NumLockOn(Display* display) {
+  XkbStateRec state;
+  if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return false;
+  return (state.locked_mods & XkbKeysymToModifiers(display, XK_Num_Lock)) != 0;
+}
+
+// The keypad's 8 is the Up arrow with Num Lock off and the digit 8 with it on.
+TEST_F(RenderTest, KeypadArrowIsAnArrowOnlyWithNumLockOff) {
+  testsupport::XTestInput input;
+  ASSERT_TRUE(input.Available());
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const bool numLockAtStart = NumLockOn(display);
+  struct Reading {
+    bool up, numpad8;
+  };
+  auto readWithNumLock = [&](bool on) {
+    if (NumLockOn(display) != on) input.Tap("Num_Lock", std::chrono::milliseconds(20));
+    EXPECT_EQ(NumLockOn(display), on) << "could not switch Num Lock";
+    input.KeyDown("KP_Up");
+    Reading reading{Backend().IsKeyDown(VK_UP), Backend().IsKeyDown(0x68)};
+    input.KeyUp("KP_Up");
+    return reading;
+  };
+  const Reading off = readWithNumLock(false), on = readWithNumLock(true);
+  if (NumLockOn(display) != numLockAtStart) input.Tap("Num_Lock", std::chrono::milliseconds(20));
+  XCloseDisplay(display);
+  EXPECT_TRUE(off.up);
+  EXPECT_FALSE(off.numpad8);
+  EXPECT_FALSE(on.up);
+  EXPECT_TRUE(on.numpad8);
+}
+
+// The focus on a window of another client changes nothing.
+TEST_F(RenderTest, KeysAreReadWhileAnotherWindowHasTheFocus) {
+  testsupport::XTestInput input;
+  ASSERT_TRUE(input.Available());
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+  XSelectInput(display, own, StructureNotifyMask);
+  XMapWindow(display, own);
+  XEvent event;
+  do XWindowEvent(display, own, StructureNotifyMask, &event);
+  while (event.type != MapNotify);
+  input.FocusWindow(own);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+
+  input.KeyDown("Right");
+  const bool right = Backend().IsKeyDown(VK_RIGHT);
+  input.KeyUp("Right");
+  XDestroyWindow(display, own);
+  XCloseDisplay(display);
+  ASSERT_EQ(focus, own);
+  EXPECT_TRUE(right);
+}
+
+// A mapped top-level window whose title is `title`; 0 when there is none.
+Window TopLevelTitled(Display* display, const char* title) {
+  Window root = 0, parent = 0, *children = nullptr, found = 0;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes;
+    XTextProperty name{};
+    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (XGetWMName(display, children[i], &name) && name.value) {
+      if (std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title) found = children[i];
+      XFree(name.value);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Shows a box on `backend`; once it is on the screen, runs `during` on
+// another thread, then dismisses it. False when the box never came or could
+// not be dismissed. The box is looked for through Xlib, not a helper
+// program: SDL forks the box's process meanwhile, and it would inherit the
+// helper's output pipe.
+bool ShowBoxWhile(TSdlBackend& backend, const std::function<void()>& during) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  bool dismissed = false;
+  std::thread player([&] {
+    Window box = 0;
+    if (!testsupport::WaitUntil(
+            [&] {
+              box = TopLevelTitled(display, "modal");
+              return box != 0;
+            },
+            std::chrono::seconds(20)))
+      return;
+    during();
+    dismissed = testsupport::PressReturnIn(box);
+  });
+  backend.ShowMessageBox("modal", "box", TMessageKind::Information);
+  player.join();
+  XCloseDisplay(display);
+  return dismissed;
+}
+
+// The polls of a frame step share one reading of the keyboard, taken again
+// after a box opened in the step; outside a step each poll reads afresh.
+TEST_F(RenderTest, FrameStepPollsShareOneReadingTakenAgainAfterABox) {
+  testsupport::XTestInput input;
+  ASSERT_TRUE(input.Available());
+  Backend().BeginKeyPolls();
+  const bool before = Backend().IsKeyDown(VK_UP);
+  input.KeyDown("Up");
+  const bool sameReading = Backend().IsKeyDown(VK_UP);
+  const bool boxShown = ShowBoxWhile(Backend(), [] {});
+  const bool afterBox = Backend().IsKeyDown(VK_UP);
+  Backend().EndKeyPolls();
+  input.KeyUp("Up");
+  const bool outside = Backend().IsKeyDown(VK_UP);
+  ASSERT_TRUE(boxShown);
+  EXPECT_FALSE(before);
+  EXPECT_FALSE(sameReading) << "the step read the keyboard twice";
+  EXPECT_TRUE(afterBox) << "the poll after the box read the keyboard from before it";
+  EXPECT_FALSE(outside) << "a poll outside a step used the step's reading";
+}
+
+// While a box is open the window takes no input: what reached it before the
+// box is delivered after it, what reached it meanwhile is dropped.
+TEST_F(RenderTest, MessageBoxDropsOnlyTheInputThatCameWhileItWasOpen) {
+  testsupport::XTestInput input;
+  ASSERT_TRUE(input.Available());
+  RenderForm form;
+  Frame(form);
+  ASSERT_TRUE(input.MoveTo(Backend().NativeWindowId(), 600, 400));
+  Drain(Backend());
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = SDL_GetWindowID(Backend().Window());
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = SDL_PRESSED;
+  e.button.x = 7;
+  e.button.y = 8;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+
+  // While the box is open: the pointer moves over the window and clicks.
+  ASSERT_TRUE(ShowBoxWhile(Backend(), [&] {
+    testsupport::XTestInput during;
+    during.MoveTo(Backend().NativeWindowId(), 100, 50);
+    during.ButtonDown();
+    during.ButtonUp();
+  }));
+
+  std::vector<TInputEvent> delivered;
+  TInputEvent got;
+  for (int i = 0; i < 1000 && Backend().PollEvent(got); ++i)
+    if (got.type == TInputEvent::Mouse) delivered.push_back(got);
+  ASSERT_FALSE(delivered.empty()) << "the press from before the box was lost";
+  EXPECT_EQ(delivered.front().action, TMouseAction::Down);
+  EXPECT_EQ(delivered.front().x, 7);
+  EXPECT_EQ(delivered.front().y, 8);
+  for (const TInputEvent& event : delivered)
+    EXPECT_FALSE(event.x == 100 && event.y == 50) << "input made while the box was open reached the window";
+}
 
 // Without a display the back end refuses to start rather than drawing into
 // SDL's invisible offscreen driver. Checked in a fresh process, since SDL is

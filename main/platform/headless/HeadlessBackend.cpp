@@ -1,5 +1,8 @@
 #include "platform/headless/HeadlessBackend.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace platform {
 
 void THeadlessBackend::SetKeyDown(int virtualKey, bool down) {
@@ -52,7 +55,14 @@ void THeadlessBackend::OpenWindow(const TForm& form) {
 void THeadlessBackend::ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) {
   messages.push_back({caption, text, AnsiToUtf8(text), kind});
   clock_ += messageBoxSeconds;
+  const size_t queuedBefore = queue_.size();
   if (onMessage) onMessage(messages.back());
+  // The window takes no input while its box is open: the mouse events the
+  // script queued meanwhile never reach it. Close requests wait for the box,
+  // and keys stay as the script left them.
+  auto during = queue_.begin() + static_cast<std::ptrdiff_t>(queuedBefore);
+  queue_.erase(std::remove_if(during, queue_.end(), [](const TInputEvent& e) { return e.type == TInputEvent::Mouse; }),
+               queue_.end());
 }
 
 bool THeadlessBackend::RunFrame(double seconds) {

@@ -32,6 +32,9 @@ class THeadlessBackend : public IPlatformBackend {
   // moves on by this much while it is shown).
   double messageBoxSeconds = 0;
   // Called while a box is "open" (after it is recorded, before it returns).
+  // Mouse events it queues are dropped when the box closes, as the window
+  // takes no input while its box is open; close requests wait for the box;
+  // key states it sets stay (they are the keyboard's, not the window's).
   std::function<void(const ShownMessage&)> onMessage;
 
   // Advances the clock by `seconds` and runs one pass of the message loop.
@@ -53,6 +56,8 @@ class THeadlessBackend : public IPlatformBackend {
   // The test moves the clock (RunFrame, Advance); waiting must not move it
   // further, or an idle program's timers would fire ahead of the script.
   void WaitEvent(double) override {}
+  // The scripted state now: a key set down and up again between two polls is
+  // not seen, as on the real keyboard.
   bool IsKeyDown(int virtualKey) override { return keys_.count(virtualKey) != 0; }
   void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) override;
   void Render(const TForm&) override { ++framesRendered; }

@@ -69,7 +69,7 @@ uint32_t TFrame::Pixel(int x, int y) const {
   return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
 }
 
-TSdlBackend::TSdlBackend() : latch_(std::make_unique<TKeyLatch>()) {
+TSdlBackend::TSdlBackend() {
   // glibc's heap trimming makes Mesa's software renderer many times slower.
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_TOP_PAD, 64 << 20);
@@ -119,6 +119,12 @@ void TSdlBackend::OpenWindow(const TForm& form) {
   }
   SDL_GL_MakeCurrent(window_, context_);
   SDL_GL_SetSwapInterval(0);  // frames are paced by the game, not the display
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    display_ = info.info.x11.display;
+    keyboard_ = std::make_unique<TX11Keyboard>(display_);
+  }
   try {
     renderer_ = std::make_unique<TRenderer>();
   } catch (...) {
@@ -134,6 +140,8 @@ void TSdlBackend::CloseWindow() {
     SDL_GL_DeleteContext(context_);
     context_ = nullptr;
   }
+  keyboard_.reset();
+  display_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
 }
@@ -143,12 +151,19 @@ double TSdlBackend::Now() {
 }
 
 bool TSdlBackend::NextSdlEvent(SDL_Event& event) {
-  if (lookahead_) {
-    event = *lookahead_;
-    lookahead_.reset();
+  if (!pending_.empty()) {
+    event = pending_.front();
+    pending_.pop_front();
     return true;
   }
   return SDL_PollEvent(&event) == 1;
+}
+
+void TSdlBackend::Gather() {
+  // The round trip makes every event the server made before it readable;
+  // the pump moves them into SDL's queue.
+  if (display_) SyncWithServer(display_);
+  SDL_PumpEvents();
 }
 
 bool TSdlBackend::Translate(const SDL_Event& e, TInputEvent& out) {
@@ -160,9 +175,6 @@ bool TSdlBackend::Translate(const SDL_Event& e, TInputEvent& out) {
       if (e.window.event != SDL_WINDOWEVENT_CLOSE) return false;
       out.type = TInputEvent::CloseRequest;
       return true;
-    case SDL_KEYDOWN:
-      if (!e.key.repeat) latch_->Pressed(e.key.keysym.scancode);
-      return false;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       out.type = TInputEvent::Mouse;
@@ -196,26 +208,50 @@ bool TSdlBackend::PollEvent(TInputEvent& event) {
 }
 
 void TSdlBackend::WaitEvent(double seconds) {
-  if (lookahead_ || !(seconds > 0)) return;
+  if (!pending_.empty() || !(seconds > 0)) return;
   int ms = static_cast<int>(std::ceil(std::min(seconds, 3600.0) * 1000));
   SDL_Event e;
   // Keep what arrived for the next PollEvent rather than losing it.
-  if (SDL_WaitEventTimeout(&e, ms) == 1) lookahead_ = std::make_unique<SDL_Event>(e);
+  if (SDL_WaitEventTimeout(&e, ms) == 1) pending_.push_back(e);
 }
 
 bool TSdlBackend::IsKeyDown(int virtualKey) {
+  if (keyboard_) return keyboard_->IsDown(virtualKey);
+  // Not on X11 (Wayland, say): SDL's keyboard state is all there is. It
+  // follows the key events of the focused window, so keys held while another
+  // window has the focus, or through a message box, are not seen there.
   const Uint8* state = SDL_GetKeyboardState(nullptr);
-  auto down = [&](SDL_Scancode key) { return key != SDL_SCANCODE_UNKNOWN && (state[key] || latch_->IsLatched(key)); };
+  auto down = [&](SDL_Scancode key) { return key != SDL_SCANCODE_UNKNOWN && state[key]; };
   return down(ScancodeOfVirtualKey(virtualKey)) || down(SecondScancodeOfVirtualKey(virtualKey));
+}
+
+void TSdlBackend::BeginKeyPolls() {
+  if (keyboard_) keyboard_->BeginBatch();
+}
+
+void TSdlBackend::EndKeyPolls() {
+  if (keyboard_) keyboard_->EndBatch();
 }
 
 void TSdlBackend::ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) {
   Uint32 flags = kind == TMessageKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
   std::string title = BoxText(caption), body = BoxText(text);
+  // What reached the window before the box is delivered after it, in order.
+  Gather();
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) pending_.push_back(e);
   if (SDL_ShowSimpleMessageBox(flags, title.c_str(), body.c_str(), window_) != 0) {
     // No box could be shown: the message must not be lost.
     std::fprintf(stderr, "%s: %s\n(message box failed: %s)\n", title.c_str(), body.c_str(), SDL_GetError());
   }
+  // The window was disabled while its box was open: the clicks, moves and
+  // keys that reached it meanwhile are not its input. (SDL's box blocks this
+  // thread, so they are all still waiting at the server or in SDL's queue.)
+  // Window events and close requests stay.
+  Gather();
+  if (keyboard_) keyboard_->Forget();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
 }
 
 void TSdlBackend::Render(const TForm& form) { Draw(form, nullptr); }
@@ -253,7 +289,6 @@ void TSdlBackend::Draw(const TForm& form, TFrame* capture) {
                   row);
   }
   SDL_GL_SwapWindow(window_);
-  latch_->EndOfPass();
 }
 
 unsigned long TSdlBackend::NativeWindowId() const {

@@ -1,9 +1,10 @@
 // The real back end of the game: an SDL2 window with an OpenGL 3.3 core
-// context, SDL's input events and message boxes, and the performance
-// counter as the clock.
+// context, SDL's input events and message boxes, the keyboard as the X server
+// has it, and the performance counter as the clock.
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +14,12 @@
 
 struct SDL_Window;
 union SDL_Event;
+struct _XDisplay;
 
 namespace platform {
 
 class TRenderer;
-class TKeyLatch;
+class TX11Keyboard;
 class TGLBitmapFont;
 
 // A drawn frame read back: RGBA rows from the top of the window down.
@@ -42,10 +44,15 @@ class TSdlBackend : public IPlatformBackend {
   double Now() override;
   bool PollEvent(TInputEvent& event) override;
   void WaitEvent(double seconds) override;
-  // The key's state now; a key pressed since the last pass of the message
-  // loop also reads as down until the end of this pass, even if it has
-  // already been released (short taps are not lost).
+  // The physical key's state at this call, whatever window has the focus: a
+  // key pressed and released between two polls is not seen.
   bool IsKeyDown(int virtualKey) override;
+  // A frame step's polls share one reading of the keyboard.
+  void BeginKeyPolls() override;
+  void EndKeyPolls() override;
+  // SDL's box, owned by the game window. The window takes no input while it
+  // is open: mouse and key events that reach it then are dropped when the
+  // box closes; those that came before it are still delivered.
   void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) override;
   void Render(const TForm& form) override;
 
@@ -63,12 +70,17 @@ class TSdlBackend : public IPlatformBackend {
   void Draw(const TForm& form, TFrame* capture);
   bool NextSdlEvent(SDL_Event& event);
   bool Translate(const SDL_Event& event, TInputEvent& out);
+  // Reads every event the server has made so far into SDL's queue.
+  void Gather();
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;  // SDL_GLContext
   std::unique_ptr<TRenderer> renderer_;
-  std::unique_ptr<SDL_Event> lookahead_;  // an event WaitEvent took but did not deliver
-  std::unique_ptr<TKeyLatch> latch_;
+  // Events taken off SDL's queue but not delivered yet: the one WaitEvent
+  // woke for, those that came before a message box.
+  std::list<SDL_Event> pending_;
+  _XDisplay* display_ = nullptr;            // the window's X display; null on other video drivers
+  std::unique_ptr<TX11Keyboard> keyboard_;  // its physical keyboard
   TRenderStats stats_;
   uint64_t counterStart_ = 0;
   double counterFrequency_ = 1;
