@@ -45,24 +45,34 @@ TTextureCache::~TTextureCache() {
   for (auto& [settings, sampler] : samplers_) glDeleteSamplers(1, &sampler);
 }
 
-GLuint TTextureCache::Texture(const TPicture& picture, TGLTextureImageAlpha alpha, float gamma) {
+GLuint TTextureCache::Texture(const TPicture& picture, TGLTextureImageAlpha alpha, float gamma, bool reduced) {
   if (!picture || picture->Width <= 0 || picture->Height <= 0) return 0;
   if (!(gamma > 0)) gamma = 1;
   Key key{picture.get(), alpha, gamma};
   auto it = entries_.find(key);
   // An expired entry at this address belonged to a picture that is gone.
-  if (it != entries_.end() && !it->second.picture.expired()) return it->second.texture;
-
-  std::vector<uint8_t> texels = PrepareTexels(*picture, alpha, gamma);
-  GLuint texture = it != entries_.end() ? it->second.texture : 0;
-  if (!texture) glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->Width, picture->Height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               texels.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
-  entries_[key] = {picture, texture};
-  return texture;
+  if (it == entries_.end() || it->second.picture.expired()) {
+    std::vector<uint8_t> texels = PrepareTexels(*picture, alpha, gamma);
+    GLuint texture = it != entries_.end() ? it->second.texture : 0;
+    if (!texture) glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->Width, picture->Height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels.data());
+    // Level 0 alone is a complete texture, whatever filter samples it,
+    // until the mipmaps are built.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    it = entries_.insert_or_assign(key, Entry{picture, texture, false}).first;
+  }
+  Entry& entry = it->second;
+  if (reduced && !entry.mipmaps) {
+    glBindTexture(GL_TEXTURE_2D, entry.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    entry.mipmaps = true;
+    ++mipmapsBuilt_;
+  }
+  return entry.texture;
 }
 
 GLuint TTextureCache::Sampler(const TSamplerSettings& settings) {

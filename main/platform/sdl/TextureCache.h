@@ -38,9 +38,14 @@ class TTextureCache {
   TTextureCache(const TTextureCache&) = delete;
   TTextureCache& operator=(const TTextureCache&) = delete;
 
-  // The texture of a picture with these settings, built (with mipmaps) on
-  // first use; 0 for no picture.
-  GLuint Texture(const TPicture& picture, TGLTextureImageAlpha alpha, float gamma);
+  // The texture of a picture with these settings, built on first use; 0 for
+  // no picture. Its mipmaps are built the first time it is asked for
+  // `reduced` (drawn smaller than its size, through a mipmap filter): most
+  // pictures are never reduced, and building them is the longest part of
+  // making a texture on this kind of machine.
+  GLuint Texture(const TPicture& picture, TGLTextureImageAlpha alpha, float gamma, bool reduced = false);
+  // Mipmap sets built so far, for tests.
+  size_t MipmapsBuilt() const { return mipmapsBuilt_; }
   GLuint Sampler(const TSamplerSettings& settings);
   // Frees the textures of pictures nobody holds any more.
   void Sweep();
@@ -60,11 +65,13 @@ class TTextureCache {
   struct Entry {
     std::weak_ptr<const TImageData> picture;  // expired = the texture can go
     GLuint texture = 0;
+    bool mipmaps = false;
   };
 
   std::unordered_map<Key, Entry, KeyHash> entries_;
   std::vector<std::pair<TSamplerSettings, GLuint>> samplers_;
   float maxAnisotropy_ = 1;
+  size_t mipmapsBuilt_ = 0;
 };
 
 }  // namespace platform
