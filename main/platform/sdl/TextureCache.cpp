@@ -29,6 +29,22 @@ std::vector<uint8_t> PrepareTexels(const TImageData& picture, TGLTextureImageAlp
   return texels;
 }
 
+std::vector<uint8_t> HalveTexels(const std::vector<uint8_t>& texels, int width, int height) {
+  const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+  std::vector<uint8_t> half(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  auto at = [&](int x, int y, int c) {
+    return texels[(static_cast<size_t>(std::min(y, height - 1)) * static_cast<size_t>(width) +
+                   static_cast<size_t>(std::min(x, width - 1))) * 4 + static_cast<size_t>(c)];
+  };
+  uint8_t* out = half.data();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 4; ++c)
+        *out++ = static_cast<uint8_t>((at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                                       at(2 * x + 1, 2 * y + 1, c) + 2) / 4);
+  return half;
+}
+
 size_t TTextureCache::KeyHash::operator()(const Key& key) const {
   size_t h = std::hash<const void*>()(key.picture);
   h ^= std::hash<float>()(key.gamma) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
@@ -66,9 +82,21 @@ GLuint TTextureCache::Texture(const TPicture& picture, TGLTextureImageAlpha alph
   }
   Entry& entry = it->second;
   if (reduced && !entry.mipmaps) {
+    // Made here rather than by glGenerateMipmap: on Mesa's software
+    // renderer its first call sets up a drawing pass of its own, tens of
+    // milliseconds that would fall on the frame where the first picture is
+    // shown reduced.
+    std::vector<uint8_t> level = PrepareTexels(*picture, alpha, gamma);
+    int width = picture->Width, height = picture->Height, index = 0;
     glBindTexture(GL_TEXTURE_2D, entry.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    while (width > 1 || height > 1) {
+      level = HalveTexels(level, width, height);
+      width = std::max(1, width / 2);
+      height = std::max(1, height / 2);
+      glTexImage2D(GL_TEXTURE_2D, ++index, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, index);
     entry.mipmaps = true;
     ++mipmapsBuilt_;
   }

@@ -22,6 +22,11 @@ namespace platform {
 // round(255 * (c / 255) ^ (1 / gamma)); gamma 1 (or not positive) changes nothing.
 std::vector<uint8_t> PrepareTexels(const TImageData& picture, TGLTextureImageAlpha alpha, float gamma);
 
+// The next smaller mipmap level of RGBA texels: half the width and height
+// (at least 1), each texel the rounded mean of the 2 x 2 texels it covers
+// (the last row or column repeated where a size is odd).
+std::vector<uint8_t> HalveTexels(const std::vector<uint8_t>& texels, int width, int height);
+
 struct TSamplerSettings {
   TGLMagFilter mag = maLinear;
   TGLMinFilter min = miLinearMipmapLinear;
