@@ -6,6 +6,7 @@
 // The levels are written by the game's own writer (SaveToLines) into a
 // temporary working directory that also holds the game's pictures.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <pugixml.hpp>
 
 #include "platform/Classes.h"
 #include "platform/Forms.h"
@@ -168,6 +170,52 @@ void BM_ParseFile(benchmark::State& state) {
   state.SetBytesProcessed(bytes * state.iterations());
 }
 
+// The yardstick: pugixml reading the same bytes into its document tree, as
+// an XML reader of its class does with a text of this size.
+void BM_PugixmlLoadBuffer(benchmark::State& state) {
+  const std::string bytes = platform::ReadWholeFile(Game().Level(state.range(0)));
+  pugi::xml_document document;
+  for (auto _ : state) {
+    if (!document.load_buffer(bytes.data(), bytes.size())) state.SkipWithError("pugixml refused the level");
+  }
+  const auto children = document.children();
+  if (std::distance(children.begin(), children.end()) != state.range(0)) state.SkipWithError("wrong element count");
+  state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
+}
+
+// Our parser against pugixml, turn about on the same bytes in one run, so
+// that the load of a shared machine falls on both alike; each is timed by
+// the processor time of this thread, which other programs do not add to.
+// The counter "parser/pugixml" is our speed over pugixml's: at least 1 is
+// the goal.
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_ParserAgainstPugixml(benchmark::State& state) {
+  const std::string bytes = platform::ReadWholeFile(Game().Level(state.range(0)));
+  platform::TMemoryStream stream(bytes);
+  pugi::xml_document document;
+  PairCounter counter;
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    stream.SetPosition(0);
+    if (ParseAll(stream, counter) != state.range(0)) state.SkipWithError("wrong element count");
+    const double t1 = ThreadSeconds();
+    if (!document.load_buffer(bytes.data(), bytes.size())) state.SkipWithError("pugixml refused the level");
+    const double t2 = ThreadSeconds();
+    ours += t1 - t0;
+    theirs += t2 - t1;
+  }
+  const double megabytes = static_cast<double>(bytes.size()) * static_cast<double>(state.iterations()) / 1e6;
+  state.counters["parser_MB/s"] = megabytes / ours;
+  state.counters["pugixml_MB/s"] = megabytes / theirs;
+  state.counters["parser/pugixml"] = theirs / ours;
+}
+
 // The whole load: file, parser, every object built and placed.
 void BM_LoadLevel(benchmark::State& state) {
   BenchGame& game = Game();
@@ -230,6 +278,8 @@ void BM_FreeObjects(benchmark::State& state) {
 
 BENCHMARK(BM_ParseMemory)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseFile)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlLoadBuffer)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParserAgainstPugixml)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLevel)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLevel)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPictureFile)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 // name/value pairs. The level files are read by exactly these rules.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,11 +33,17 @@ class TTextParser {
   bool OwnsStream;
 
  private:
-  uint8_t* GrowText(uint8_t* out, uint8_t*& outEnd);
+  bool ReadElementAtOnce(platform::TMemoryStream& Body, std::string& TagName);
 
   // Reused between calls so that reading an element allocates nothing once
   // the buffers have grown.
   std::vector<uint8_t> text_;
-  std::string name_;
-  std::string value_;
+  // The name and value handed to OnAttribute, one pair of strings for each
+  // place in an element (the last one shared by all later places).
+  struct Pair {
+    std::string name, value;
+  };
+  std::array<Pair, 8> pairs_;
+  // The element text classified for the split: name characters and quotes.
+  std::vector<uint64_t> nameBits_, quoteBits_;
 };

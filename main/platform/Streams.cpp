@@ -71,15 +71,22 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
+  ++changes_;
   if (readPos_) pos_ = readPos_ - data_.data();
-  if (pos_ + count > Size()) data_.resize(static_cast<size_t>(pos_ + count));
-  std::memcpy(data_.data() + pos_, buffer, static_cast<size_t>(count));
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  if (pos_ == Size()) {
+    data_.insert(data_.end(), bytes, bytes + count);  // appending: no zero fill first
+  } else {
+    if (pos_ + count > Size()) data_.resize(static_cast<size_t>(pos_ + count));
+    std::memcpy(data_.data() + pos_, bytes, static_cast<size_t>(count));
+  }
   pos_ += count;
   SyncWindow();
   return count;
 }
 
 void TMemoryStream::WriteByte(uint8_t byte) {
+  ++changes_;
   if (readPos_) pos_ = readPos_ - data_.data();
   if (pos_ == Size()) {
     data_.push_back(byte);
@@ -95,6 +102,7 @@ void TMemoryStream::WriteByte(uint8_t byte) {
 }
 
 void TMemoryStream::Clear() {
+  ++changes_;
   data_.clear();
   pos_ = 0;
   SyncWindow();

@@ -28,6 +28,15 @@ class TStream {
     }
     return ReadByteSlow(byte);
   }
+  // The bytes from the position on that can be read without a call
+  // (possibly none), for readers that scan rather than take a byte at a
+  // time. Consume(to) reads up to `to`, a point of the same window.
+  const uint8_t* WindowBegin() const { return readPos_; }
+  const uint8_t* WindowEnd() const { return readEnd_; }
+  void Consume(const uint8_t* to) { readPos_ = to; }
+  // Makes the window hold at least one byte; false at the end of the stream.
+  bool FillWindow() { return (readPos_ < readEnd_ || Refill()) && readPos_ < readEnd_; }
+
   virtual int64_t Write(const void* buffer, int64_t count) = 0;
   // Moves the position; returns the new position.
   virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
@@ -53,7 +62,8 @@ class TStream {
   bool ReadByteSlow(uint8_t& byte);
 };
 
-// Growable in-memory byte buffer.
+// Growable in-memory byte buffer. Its window always holds every byte from
+// the position to the end.
 class TMemoryStream : public TStream {
  public:
   TMemoryStream() = default;
@@ -68,6 +78,9 @@ class TMemoryStream : public TStream {
   void WriteByte(uint8_t byte);
   const uint8_t* Memory() const { return data_.data(); }
   std::string DataString() const { return std::string(data_.begin(), data_.end()); }
+  // Grows with every change of the bytes (writes, Clear), so that a reader
+  // can tell whether what it has looked at still stands.
+  uint64_t Changes() const { return changes_; }
 
  protected:
   bool Refill() override;
@@ -76,6 +89,7 @@ class TMemoryStream : public TStream {
   void SyncWindow();
   std::vector<uint8_t> data_;
   int64_t pos_ = 0;
+  uint64_t changes_ = 0;
 };
 
 // File open modes: the access in the low bits, the sharing in the high bits,

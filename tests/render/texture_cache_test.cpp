@@ -60,6 +60,34 @@ INSTANTIATE_TEST_SUITE_P(
                   {160, 113, 50, 7, 16, 23, 28, 7, 16, 23, 32, 7, 16, 23, 28, 7, 160, 113, 50, 7, 255, 181, 0, 7}}),
     [](const testing::TestParamInfo<TexelCase>& info) { return std::string(info.param.name); });
 
+// Each mipmap level halves the one above it: the rounded mean of the 2 x 2
+// texels a texel covers, each channel on its own; an odd last row or column
+// is left out, a size of 1 stays 1 (its row or column counted twice).
+struct HalveCase {
+  const char* name;
+  int width, height;
+  std::vector<uint8_t> texels, expected;
+};
+void PrintTo(const HalveCase& c, std::ostream* os) { *os << c.name; }
+
+class HalveTest : public testing::TestWithParam<HalveCase> {};
+
+TEST_P(HalveTest, EachLevelIsTheMeanOfTheOneAbove) {
+  const HalveCase& c = GetParam();
+  EXPECT_EQ(HalveTexels(c.texels, c.width, c.height), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, HalveTest,
+    testing::Values(
+        // (0 + 255 + 255 + 0 + 2) / 4 = 128 in every channel; (1+2+3+4+2)/4 = 3.
+        HalveCase{"TwoByTwo", 2, 2, {0, 0, 0, 1, 255, 255, 255, 2, 255, 255, 255, 3, 0, 0, 0, 4}, {128, 128, 128, 3}},
+        HalveCase{"ChannelsApart", 2, 2, {10, 0, 0, 0, 0, 20, 0, 0, 0, 0, 30, 0, 0, 0, 0, 40}, {3, 5, 8, 10}},
+        // The third column is left out: (1 + 2) * 2 / 4 rounded.
+        HalveCase{"OddWidthOneRow", 3, 1, {1, 1, 1, 1, 2, 2, 2, 2, 200, 200, 200, 200}, {2, 2, 2, 2}},
+        HalveCase{"OneColumn", 1, 4, {0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 9, 9, 9, 9}, {2, 2, 2, 2, 9, 9, 9, 9}}),
+    [](const testing::TestParamInfo<HalveCase>& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- sharing
 
 // The same picture file read by many objects is one texture; another alpha

@@ -199,5 +199,39 @@ TEST_F(RenderTest, MinificationUsesMipmapsUnlessTold) {
   EXPECT_TRUE(sharp == 0x000000 || sharp == 0xFFFFFF) << std::hex << sharp;
 }
 
+// Mipmaps are built for a picture only once it is shown smaller than it
+// is; shown full size or larger it needs none. Built late, they must give
+// the same reduction as if they had been there from the start.
+TEST_F(RenderTest, MipmapsAreBuiltWhenAPictureIsFirstReduced) {
+  std::vector<Rgb> rows;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) rows.push_back((x + y) % 2 ? Rgb{255, 255, 255} : Rgb{0, 0, 0});
+  RenderForm form;
+  // 64 pixels shown over 2 units, that is 137.6 pixels: enlarged.
+  TGLSprite* sprite = form.AddSprite(form.world, FromRows(64, 64, rows), 0, -10, 2, 2);
+  Frame(form);
+  const size_t before = Backend().LastFrameStats().mipmapsBuilt;
+  Frame(form);
+  EXPECT_EQ(Backend().LastFrameStats().mipmapsBuilt, before) << "an enlarged picture needs no mipmaps";
+
+  sprite->SetWidth(0.1f);
+  sprite->SetHeight(0.1f);
+  TFrame frame = Frame(form);
+  EXPECT_EQ(Backend().LastFrameStats().mipmapsBuilt, before + 1);
+  int px, py;
+  form.ToPixel(sprite->X(), sprite->Y(), px, py);
+  const int grey = static_cast<int>(frame.Pixel(px, py) & 255);
+  EXPECT_GT(grey, 90);
+  EXPECT_LT(grey, 165);
+
+  sprite->SetWidth(2);  // and enlarged again: the mipmaps are kept, not built anew
+  sprite->SetHeight(2);
+  Frame(form);
+  sprite->SetWidth(0.1f);
+  sprite->SetHeight(0.1f);
+  Frame(form);
+  EXPECT_EQ(Backend().LastFrameStats().mipmapsBuilt, before + 1);
+}
+
 }  // namespace
 }  // namespace rendertest

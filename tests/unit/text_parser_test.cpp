@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "level_text_reference.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
+#include "temp_dir.h"
 
 using platform::TMemoryStream;
 
@@ -309,6 +314,165 @@ TEST(TextParser, HandlerErrorPassesThroughAndStopsTheSplit) {
     EXPECT_STREQ(e.what(), "'bad' is not a valid floating point value");
   }
   EXPECT_EQ(refuser.seen, (std::vector<std::string>{"a", "b"}));
+}
+
+// The parser reads many bytes at a time where its window allows; whatever
+// it does, it must agree byte for byte with the rules read one byte at a
+// time: the same tags, texts and pairs, and the stream left at the same
+// place after every element.
+
+// Bytes drawn mostly from those with a meaning of their own, so that every
+// rule meets every other one.
+class ByteSoup {
+ public:
+  explicit ByteSoup(uint32_t seed) : state_(seed) {}
+  uint32_t Next() { return state_ = state_ * 1664525u + 1013904223u; }
+  std::string Bytes(size_t size) {
+    static const char kAlphabet[] = "<<>>\"\"\r\n\r\n\0_=  PosXYtype019.-\xC0\xFF";
+    std::string out(size, ' ');
+    for (auto& c : out) c = kAlphabet[(Next() >> 16) % (sizeof kAlphabet - 1)];
+    return out;
+  }
+  // Level text as the game's writer lays it out, each element's lines now
+  // and then broken by one of the format's special bytes.
+  std::string Level(size_t elements) {
+    static const char* const kKinds[] = {"GRASS", "ASFALT", "LIGHT", "CITIZEN", "grass", "X"};
+    static const char kSpecial[] = "<>\"\r\n\0= a_9";
+    std::string out;
+    for (size_t i = 0; i < elements; ++i) {
+      const std::string kind = kKinds[(Next() >> 16) % 6];
+      std::string element = "<" + kind + ">\r\n";
+      for (const char* key : {"PosX= \"", "PosY= \"", "Type= \"", "Roll= \""})
+        element += std::string(key) + std::to_string(static_cast<int>(Next() % 4000) - 2000) + ".50\"\r\n";
+      element += "</" + kind + ">\r\n";
+      if (Next() % 4 == 0) element[(Next() >> 8) % element.size()] = kSpecial[(Next() >> 16) % (sizeof kSpecial - 1)];
+      if (Next() % 16 == 0) element += std::string((Next() >> 8) % 300, 'z');  // a long stretch between elements
+      out += element;
+    }
+    return out;
+  }
+
+ private:
+  uint32_t state_;
+};
+
+std::string Show(const std::vector<testsupport::ReadElementRecord>& records, size_t at) {
+  if (at >= records.size()) return "(none)";
+  const auto& r = records[at];
+  std::string pairs;
+  for (const auto& [name, value] : r.pairs) pairs += ::testing::PrintToString(name) + "=" + ::testing::PrintToString(value) + " ";
+  std::string shown = "tag ";
+  shown += ::testing::PrintToString(r.tag);
+  shown += " text " + ::testing::PrintToString(r.text) + " pairs " + pairs + "at " + std::to_string(r.position);
+  return shown;
+}
+
+// Compares the two readings of `bytes` through streams made by `open`, and
+// names the first element where they part.
+template <class Open>
+void ExpectSameReading(const std::string& bytes, Open open, const std::string& what) {
+  auto reference = open(bytes);
+  auto parser = open(bytes);
+  const auto expected = testsupport::ReadWithReference(*reference, 1 << 20);
+  const auto actual = testsupport::ReadWithParser(*parser, 1 << 20);
+  size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  if (at < expected.size() || at < actual.size()) {
+    ADD_FAILURE() << what << ": element " << at << " of " << expected.size() << " differs\n  rules:  "
+                  << Show(expected, at) << "\n  parser: " << Show(actual, at) << "\n  bytes: "
+                  << ::testing::PrintToString(bytes.substr(0, 400));
+  }
+}
+
+auto MemoryStreams = [](const std::string& bytes) { return std::make_unique<TMemoryStream>(bytes); };
+
+TEST(TextParserAgainstRules, RandomBytesInMemory) {
+  for (uint32_t seed = 1; seed <= 3000; ++seed) {
+    ByteSoup soup(seed);
+    const std::string bytes = soup.Bytes(soup.Next() % 700);
+    ExpectSameReading(bytes, MemoryStreams, "seed " + std::to_string(seed));
+    if (HasFailure()) return;
+  }
+}
+
+TEST(TextParserAgainstRules, LevelTextInMemory) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    ByteSoup soup(seed);
+    ExpectSameReading(soup.Level(soup.Next() % 40), MemoryStreams, "seed " + std::to_string(seed));
+    if (HasFailure()) return;
+  }
+}
+
+// Every element cut at every place by the edge of the stream's window.
+TEST(TextParserAgainstRules, NarrowWindows) {
+  for (size_t window : {1, 2, 3, 7, 16, 17, 63, 130, 200}) {
+    auto narrow = [window](const std::string& bytes) {
+      return std::make_unique<testsupport::NarrowWindowStream>(bytes, window);
+    };
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+      ByteSoup soup(seed);
+      const std::string what = "window " + std::to_string(window) + ", seed " + std::to_string(seed);
+      ExpectSameReading(soup.Bytes(soup.Next() % 500), narrow, what + ", bytes");
+      ExpectSameReading(soup.Level(soup.Next() % 12), narrow, what + ", level");
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A file larger than the file stream's buffer: elements cross its edges.
+TEST(TextParserAgainstRules, FileAcrossItsBuffer) {
+  testsupport::TempDir dir;
+  ByteSoup soup(77);
+  const std::string bytes = soup.Level(3000);
+  ASSERT_GT(bytes.size(), 3u * 65536u);
+  std::ofstream(dir.File("level1"), std::ios::binary) << bytes;
+  auto files = [&dir](const std::string&) {
+    return std::make_unique<platform::TFileStream>(dir.File("level1"), platform::fmOpenRead);
+  };
+  ExpectSameReading(bytes, files, "file");
+}
+
+// The element text is handed to the parser's caller, who may change it
+// between the reading and the split: the split reads what Body holds then.
+TEST(TextParser, SplitReadsTheBodyAsItIsThen) {
+  TMemoryStream stream(std::string("<A>a=\"1\" b=\"2\"</A>"));
+  TTextParser parser(false);
+  parser.SetStream(&stream);
+  TMemoryStream body;
+  std::string tag;
+  parser.ReadElement(body, tag);
+  body.SetPosition(6);
+  body.Write("c", 1);
+  body.Seek(0, platform::soEnd);
+  body.Write(" d=\"4\"", 6);
+  Recorder recorder;
+  parser.OnAttribute = {&recorder, &Recorder::Add};
+  parser.ParseAttributes(body);
+  EXPECT_EQ(recorder.pairs, (Pairs{{"a", "1"}, {"c", "2"}, {"d", "4"}}));
+}
+
+// A handler that writes to Body while it is being split: the split goes on
+// from the end of the pair just reported, in the bytes Body holds now.
+TEST(TextParser, HandlerThatChangesBodyIsSeenByTheRestOfTheSplit) {
+  struct Rewriter {
+    void Add(const std::string& name, const std::string& value) {
+      pairs.emplace_back(name, value);
+      if (name == "a") {
+        const int64_t at = body->Position();
+        body->Write(" z=\"9\"", 6);  // overwrites the next pair
+        body->SetPosition(at);
+      }
+    }
+    TMemoryStream* body;
+    Pairs pairs;
+  };
+  TMemoryStream body(std::string("a=\"1\" b=\"2\" c=\"3\""));
+  Rewriter rewriter{&body, {}};
+  TTextParser parser(false);
+  parser.OnAttribute = {&rewriter, &Rewriter::Add};
+  parser.ParseAttributes(body);
+  EXPECT_EQ(rewriter.pairs, (Pairs{{"a", "1"}, {"z", "9"}, {"c", "3"}}));
+  EXPECT_EQ(body.Position(), body.Size());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ struct TRenderStats {
   int quads = 0;         // rectangles of every kind drawn
   int drawCalls = 0;
   size_t textures = 0;   // picture textures alive
+  size_t mipmapsBuilt = 0;  // mipmap sets built since the renderer began
 };
 
 }  // namespace platform

@@ -74,20 +74,23 @@ std::string TRenderer::FontFile(const TGLBitmapFont& font) {
 void TRenderer::Describe(const TGLMaterial& material, float pixelsX, float pixelsY, TDrawState& state,
                          GLuint& texture, GLuint& sampler, TQuad& quad) {
   const TGLTexture& t = material.Texture;
-  texture = t.Disabled ? 0 : textures_.Texture(t.Picture(), t.ImageAlpha, t.ImageGamma);
+  const TPicture& picture = t.Picture();
+  TGLMinFilter min = t.MinFilter;
+  bool anisotropic = t.FilteringQuality == tfAnisotropic;
+  // A picture shown at least as large as it is never takes the reduction
+  // filter: skipping the mipmaps there draws the same pixels for less work,
+  // and they are not even built until the picture is shown smaller.
+  // Anisotropy only refines reduction too, and some drivers (Mesa's
+  // llvmpipe) let it smooth a nearest-pixel enlargement, blurring the
+  // pixel-art figures: it goes with the mipmaps.
+  if (picture && static_cast<float>(picture->Width) <= std::fabs(pixelsX) &&
+      static_cast<float>(picture->Height) <= std::fabs(pixelsY)) {
+    min = miLinear;
+    anisotropic = false;
+  }
+  const bool reduced = min != miNearest && min != miLinear;
+  texture = t.Disabled ? 0 : textures_.Texture(picture, t.ImageAlpha, t.ImageGamma, reduced);
   if (texture) {
-    TGLMinFilter min = t.MinFilter;
-    bool anisotropic = t.FilteringQuality == tfAnisotropic;
-    // A picture shown at least as large as it is never takes the reduction
-    // filter: skipping the mipmaps there draws the same pixels for less work.
-    // Anisotropy only refines reduction too, and some drivers (Mesa's
-    // llvmpipe) let it smooth a nearest-pixel enlargement, blurring the
-    // pixel-art figures: it goes with the mipmaps.
-    if (static_cast<float>(t.Picture()->Width) <= std::fabs(pixelsX) &&
-        static_cast<float>(t.Picture()->Height) <= std::fabs(pixelsY)) {
-      min = miLinear;
-      anisotropic = false;
-    }
     // Each picture covers its rectangle exactly once, so its edges are
     // clamped: repeating would blend the opposite edge into the border
     // (a tile's centre line showing as a faint stripe on its other side).
@@ -367,6 +370,7 @@ void TRenderer::Render(const TForm& form, int width, int height) {
   stats_.quads = batch_.Quads();
   stats_.drawCalls = batch_.DrawCalls();
   stats_.textures = textures_.Count();
+  stats_.mipmapsBuilt = textures_.MipmapsBuilt();
 }
 
 }  // namespace platform

@@ -22,6 +22,11 @@ namespace platform {
 // round(255 * (c / 255) ^ (1 / gamma)); gamma 1 (or not positive) changes nothing.
 std::vector<uint8_t> PrepareTexels(const TImageData& picture, TGLTextureImageAlpha alpha, float gamma);
 
+// The next smaller mipmap level of RGBA texels: half the width and height
+// (at least 1), each texel the rounded mean of the 2 x 2 texels it covers
+// (the last row or column repeated where a size is odd).
+std::vector<uint8_t> HalveTexels(const std::vector<uint8_t>& texels, int width, int height);
+
 struct TSamplerSettings {
   TGLMagFilter mag = maLinear;
   TGLMinFilter min = miLinearMipmapLinear;
@@ -38,9 +43,14 @@ class TTextureCache {
   TTextureCache(const TTextureCache&) = delete;
   TTextureCache& operator=(const TTextureCache&) = delete;
 
-  // The texture of a picture with these settings, built (with mipmaps) on
-  // first use; 0 for no picture.
-  GLuint Texture(const TPicture& picture, TGLTextureImageAlpha alpha, float gamma);
+  // The texture of a picture with these settings, built on first use; 0 for
+  // no picture. Its mipmaps are built the first time it is asked for
+  // `reduced` (drawn smaller than its size, through a mipmap filter): most
+  // pictures are never reduced, and building them is the longest part of
+  // making a texture on this kind of machine.
+  GLuint Texture(const TPicture& picture, TGLTextureImageAlpha alpha, float gamma, bool reduced = false);
+  // Mipmap sets built so far, for tests.
+  size_t MipmapsBuilt() const { return mipmapsBuilt_; }
   GLuint Sampler(const TSamplerSettings& settings);
   // Frees the textures of pictures nobody holds any more.
   void Sweep();
@@ -60,11 +70,13 @@ class TTextureCache {
   struct Entry {
     std::weak_ptr<const TImageData> picture;  // expired = the texture can go
     GLuint texture = 0;
+    bool mipmaps = false;
   };
 
   std::unordered_map<Key, Entry, KeyHash> entries_;
   std::vector<std::pair<TSamplerSettings, GLuint>> samplers_;
   float maxAnisotropy_ = 1;
+  size_t mipmapsBuilt_ = 0;
 };
 
 }  // namespace platform
