@@ -2,6 +2,7 @@
 // column, the note where the game stops loading, and the summary; then the
 // program itself: exit statuses, the shipped levels, the data folder.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -104,8 +105,8 @@ const BrokenLevel kBrokenLevels[] = {
      {{3, 1, W, "'<GRASS>' of line 1 is closed by the tag '<ASFALT>', not by '</GRASS>': tags do not nest, so this "
                 "tag ends the element, and the tags after it pair one place off"},
       {4, 1, W, "text outside elements is ignored: 'Type= \"2\"'"},
-      {5, 2, W, "the closing tag '</ASFALT>' stands where an element should begin"},
-      {5, 1, W, "'</ASFALT>' is never closed: the file ends inside the element"}}},
+      {5, 1, W, "'</ASFALT>' is never closed: the file ends inside the element"},
+      {5, 2, W, "the closing tag '</ASFALT>' stands where an element should begin"}}},
     {"OtherClosingTag",
      "<GRASS>\n</LIGHT>\n",
      {{2, 1, W, "'<GRASS>' of line 1 is closed by '</LIGHT>', not by '</GRASS>'"}}},
@@ -317,6 +318,67 @@ TEST_F(CheckLevelProgramTest, PicturesComeFromTheDataFolder) {
   const CheckRun missing = CheckLevel({"--data", empty.File("nowhere"), level});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.output.find("cannot use the data folder"), std::string::npos) << missing.output;
+}
+
+// The preview: a PNG of the whole level at the scale asked for, with the
+// start and the end line marked.
+struct Png {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+};
+
+Png ReadPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Png png;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
+  image.format = PNG_FORMAT_RGB;
+  png.width = static_cast<int>(image.width);
+  png.height = static_cast<int>(image.height);
+  png.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr)) return {};
+  return png;
+}
+
+TEST_F(CheckLevelProgramTest, PreviewDrawsTheWholeLevel) {
+  // A grass tile left of the start and a lantern far up the street.
+  const std::string level = Level("level",
+                                  "<GRASS>\nPosX= \"-2.50\"\nPosY= \"-10.00\"\n</GRASS>\n"
+                                  "<LIGHT>\nPosX= \"1.00\"\nPosY= \"20.00\"\n</LIGHT>\n");
+  const std::string out = levels_.File("preview.png");
+  const CheckRun run = CheckLevel({"--data", data_.Path(), "--preview", out, "--scale", "16", level});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(": 80 x 508 pixels, X -3.00 to 2.00, Y -10.50 to 21.25"), std::string::npos)
+      << run.output;
+  const Png png = ReadPng(out);
+  ASSERT_EQ(png.width, 80);  // X -3 (the grass) to 2 (the lantern), 16 pixels a unit
+  ASSERT_EQ(png.height, 508);  // Y -10.5 (the start) to 21.25 (the lantern's top)
+  auto at = [&](double x, double y) {
+    return png.At(static_cast<int>((x + 3) * 16), static_cast<int>((21.25 - y) * 16));
+  };
+  const uint32_t grass = at(-2.5, -10);
+  EXPECT_GT(grass >> 8 & 255, grass >> 16 & 255) << std::hex << grass << ": grass is green";
+  EXPECT_GT(grass >> 8 & 255, grass & 255) << std::hex << grass << ": grass is green";
+  EXPECT_EQ(at(0.5, -10), 0xFF00FFu) << "start";
+  EXPECT_EQ(at(-2.9, 7), 0xFF0000u) << "end line";
+  EXPECT_EQ(at(-2.5, 0), 0xF0F0F0u) << "background";
+}
+
+TEST_F(CheckLevelProgramTest, PreviewNeedsOneLevelAndAWritablePlace) {
+  const std::string level = Level("level", "<GRASS></GRASS>\n");
+  EXPECT_EQ(CheckLevel({"--data", data_.Path(), "--preview", levels_.File("a.png"), level, level}).status, 2);
+  const CheckRun unwritable =
+      CheckLevel({"--data", data_.Path(), "--preview", levels_.File("no/such/folder.png"), level});
+  EXPECT_EQ(unwritable.status, 2);
+  EXPECT_NE(unwritable.output.find("error: no preview: cannot write"), std::string::npos) << unwritable.output;
+  const CheckRun huge = CheckLevel({"--data", data_.Path(), "--preview", levels_.File("b.png"), "--scale", "1000",
+                                    Level("far", "<GRASS>\nPosY= \"1000\"\n</GRASS>\n")});
+  EXPECT_EQ(huge.status, 2);
+  EXPECT_NE(huge.output.find("choose a smaller --scale"), std::string::npos) << huge.output;
 }
 
 }  // namespace

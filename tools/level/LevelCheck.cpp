@@ -490,6 +490,11 @@ TCheckResult TLevelChecker::Check(const std::string& bytes) {
     }
   } while (!parser.EndOfStream());
 
+  // In the order of the file (an element's closing tag may be looked at
+  // after a message about its inside).
+  std::stable_sort(result.messages.begin(), result.messages.end(), [](const TMessage& a, const TMessage& b) {
+    return a.line < b.line || (a.line == b.line && a.column < b.column);
+  });
   if (stopped) {
     TMessage note;
     lines.At(stopOffset, note.line, note.column);
