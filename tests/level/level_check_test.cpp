@@ -214,6 +214,21 @@ TEST_F(LevelCheckTest, KindPictureMissingIsReportedOnce) {
   EXPECT_EQ(result.errors, 2);
 }
 
+// One checker, several files: a picture is read once, but every file that
+// uses a missing one is told so.
+TEST_F(LevelCheckTest, EveryFileHearsOfItsMissingPictures) {
+  dir_.Remove("Image/citizen.bmp");
+  const std::string level = "<CITIZEN></CITIZEN>\n<ASFALT>\nType= \"7\"\n</ASFALT>\n";
+  leveltools::TLevelChecker checker;
+  for (int file = 1; file <= 2; ++file) {
+    const TCheckResult result = checker.Check(level);
+    ASSERT_EQ(result.messages.size(), 3u) << "file " << file << "\n" << Describe(result);
+    EXPECT_EQ(result.errors, 2) << "file " << file << "\n" << Describe(result);
+    EXPECT_NE(result.messages[0].text.find("CITIZEN cannot be built"), std::string::npos) << Describe(result);
+    EXPECT_NE(result.messages[2].text.find("ASFALT of Type 7 has no picture"), std::string::npos) << Describe(result);
+  }
+}
+
 TEST(NearestWordTest, NearMissesOnly) {
   const std::vector<std::string> kinds{"GRASS", "LIGHT", "CITIZEN", "ASFALT"};
   EXPECT_EQ(leveltools::NearestWord("grsas", kinds), "GRASS") << "swapped letters";

@@ -150,7 +150,6 @@ struct TLevelChecker::TKind {
   int index = -1;  // in kLevelKindWords; -1 for a tag that names no kind
   std::unique_ptr<TGameObject> prototype;
   std::string pictureError;  // why the kind's picture cannot be read
-  bool reported = false;
   // The prototype as built, restored before every element.
   float x = 0, y = 0, z = 0, roll = 0;
   int32_t typeNumber = 0;
@@ -264,6 +263,10 @@ TCheckResult TLevelChecker::Check(const std::string& bytes) {
     objectsAtStop = objects;
   };
 
+  // Pictures that cannot be read are reported at their first use in the
+  // file; the game stops there anyway.
+  std::set<int> reportedKinds, reportedTypes;
+
   do {
     const auto start = static_cast<size_t>(source.Position());
     parser.ReadElement(body, tag);
@@ -295,9 +298,9 @@ TCheckResult TLevelChecker::Check(const std::string& bytes) {
     } else {
       const std::string word = kLevelKindWords[kind.index];
       ++objects;
-      if (!kind.pictureError.empty() && !kind.reported) {
-        kind.reported = true;
-        report.Add(open + 1, TSeverity::Error, word + " cannot be built: " + kind.pictureError);
+      if (!kind.pictureError.empty()) {
+        if (reportedKinds.insert(kind.index).second)
+          report.Add(open + 1, TSeverity::Error, word + " cannot be built: " + kind.pictureError);
         gameStops(open + 1);
       }
       TGameObject* probe = kind.prototype ? kind.prototype.get() : AnyPrototype();
@@ -432,9 +435,11 @@ TCheckResult TLevelChecker::Check(const std::string& bytes) {
       pairs.Rest();
       if (pairs.failed) gameStops(pairs.failedAt);
 
-      if (probe && !pairs.failed && word == "ASFALT") {
-        // The asphalt's own picture, named by its Type.
-        auto it = asphaltPictureErrors_.find(probe->TypeNumber);
+      if (kind.prototype && !pairs.failed && word == "ASFALT") {
+        // The asphalt's own picture, named by its Type: read once per
+        // checker, reported once per file.
+        const int32_t type = probe->TypeNumber;
+        auto it = asphaltPictureErrors_.find(type);
         if (it == asphaltPictureErrors_.end()) {
           std::string error;
           try {
@@ -442,17 +447,18 @@ TCheckResult TLevelChecker::Check(const std::string& bytes) {
           } catch (const std::exception& e) {
             error = e.what();
           }
-          it = asphaltPictureErrors_.emplace(probe->TypeNumber, error).first;
-          if (!error.empty()) {
-            const size_t at = pairs.lastTypeAt != std::string::npos ? pairs.lastTypeAt : open + 1;
-            report.Add(at, TSeverity::Error,
-                       "ASFALT of Type " + std::to_string(probe->TypeNumber) + " has no picture: " + error);
-            gameStops(at);
-          }
-        } else if (!it->second.empty()) {
-          gameStops(open + 1);
+          it = asphaltPictureErrors_.emplace(type, error).first;
         }
-        result.kinds[static_cast<size_t>(kind.index)].types.insert(probe->TypeNumber);
+        if (!it->second.empty()) {
+          size_t at = open + 1;
+          if (reportedTypes.insert(type).second) {
+            at = pairs.lastTypeAt != std::string::npos ? pairs.lastTypeAt : open + 1;
+            report.Add(at, TSeverity::Error,
+                       "ASFALT of Type " + std::to_string(type) + " has no picture: " + it->second);
+          }
+          gameStops(at);
+        }
+        result.kinds[static_cast<size_t>(kind.index)].types.insert(type);
       }
       if (probe && kind.prototype) {
         TKindSummary& summary = result.kinds[static_cast<size_t>(kind.index)];

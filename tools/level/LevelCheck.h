@@ -71,7 +71,8 @@ class TLevelChecker {
   TLevelChecker& operator=(const TLevelChecker&) = delete;
 
   // Checks the level held in `bytes`. Pictures are looked up relative to the
-  // working directory; each missing picture is reported once per checker.
+  // working directory, each read once per checker; one that cannot be read
+  // is reported at its first use in each file.
   TCheckResult Check(const std::string& bytes);
 
  private:
