@@ -43,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++lineLengths.back();
   }
   for (const leveltools::TMessage& message : result.messages) {
-    if (message.line < 1 || static_cast<size_t>(message.line) > lineLengths.size()) __builtin_trap();
-    if (message.column < 1 || static_cast<size_t>(message.column) > lineLengths[message.line - 1] + 1)
+    if (message.line < 1 || static_cast<size_t>(message.line) > lineLengths.size())
+      __builtin_trap();
+    if (message.column < 1 ||
+        static_cast<size_t>(message.column) > lineLengths[message.line - 1] + 1)
       __builtin_trap();
   }
 

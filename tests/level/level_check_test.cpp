@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,14 +52,20 @@ const char kStops[] = "the game stops loading the level at this error";
 const BrokenLevel kBrokenLevels[] = {
     {"CommaInNumber",
      "<GRASS>\nPosX= \"0,5\"\n</GRASS>\n",
-     {{2, 7, E, "PosX: '0,5' is not a valid floating point value (numbers use '.' as the decimal point)"},
-      {2, 7, N, std::string(kStops) + ": the rest of this element and the 0 objects after it are not loaded"}}},
+     {{2, 7, E,
+       "PosX: '0,5' is not a valid floating point value (numbers use '.' as the decimal point)"},
+      {2, 7, N,
+       std::string(kStops) +
+           ": the rest of this element and the 0 objects after it are not loaded"}}},
     {"ClosingQuoteMissing",
      "<GRASS>\nPosX= \"-1.0\nPosY= \"3.0\"\n</GRASS>\n<GRASS>\n</GRASS>\n",
-     {{2, 7, E, "PosX: '-1.0PosY= ' is not a valid floating point value (the value runs from line 2 to line 3: is "
-                "its closing quote missing?)"},
+     {{2, 7, E,
+       "PosX: '-1.0PosY= ' is not a valid floating point value (the value runs from line 2 to line "
+       "3: is its closing quote missing?)"},
       {2, 7, N, "the 1 object after it are not loaded"}}},
-    {"UnknownKind", "<TREE>\n</TREE>\n", {{1, 2, W, "unknown kind 'TREE': the element is skipped"}}},
+    {"UnknownKind",
+     "<TREE>\n</TREE>\n",
+     {{1, 2, W, "unknown kind 'TREE': the element is skipped"}}},
     {"MisspeltKind",
      "<Asphalt>\n</Asphalt>\n<GRAS></GRAS>\n",
      {{1, 2, W, "unknown kind 'Asphalt': the element is skipped; did you mean 'ASFALT'?"},
@@ -72,7 +78,8 @@ const BrokenLevel kBrokenLevels[] = {
      "<LIGHT>\nColour= \"red\"\n</LIGHT>\n",
      {{2, 9, E, "Colour: 'red' is not a valid floating point value"}, {2, 9, N, kStops}}},
     {"AsphaltPictureMissing",
-     "<ASFALT>\nPosX= \"1\"\nType= \"9\"\n</ASFALT>\n<ASFALT>\nType= \"9\"\n</ASFALT>\n<GRASS></GRASS>\n",
+     "<ASFALT>\nPosX= \"1\"\nType= \"9\"\n</ASFALT>\n<ASFALT>\nType= "
+     "\"9\"\n</ASFALT>\n<GRASS></GRASS>\n",
      {{3, 1, E, "ASFALT of Type 9 has no picture: Could not open file: Image\\asflt9.bmp"},
       {3, 1, N, "the 2 objects after it are not loaded"}}},
     {"TypeBeyondIntegers",
@@ -80,19 +87,25 @@ const BrokenLevel kBrokenLevels[] = {
      {{2, 7, E, "Type: '1e12' is not a valid floating point value"}, {2, 7, N, kStops}}},
     {"DigitInName",
      "<GRASS>\nPos1X= \"1\"\n</GRASS>\n",
-     {{2, 1, W, "the attribute name is cut short at the digit '1' (names are letters and '_' only): the game reads "
-                "the name 'Pos'"},
+     {{2, 1, W,
+       "the attribute name is cut short at the digit '1' (names are letters and '_' only): the "
+       "game reads the name 'Pos'"},
       {2, 1, W, "unknown attribute 'Pos' is ignored; did you mean 'PosX'?"}}},
     {"QuoteRightAfterName",
      "<GRASS>\nPosX\"1\" PosY= \"2\"\n</GRASS>\n",
-     {{2, 1, W, "no '=' between 'PosX' and its value: the quote ends the name and the value starts at the next quote"},
+     {{2, 1, W,
+       "no '=' between 'PosX' and its value: the quote ends the name and the value starts at the "
+       "next quote"},
       {2, 7, E, "PosX: ' PosY= ' is not a valid floating point value"},
       {2, 7, N, kStops}}},
     {"QuoteNeverClosed",
      "<GRASS>\nPosX= \"1\nRoll= \"2\"\nPosY= \"3\n</GRASS>\n",
-     {{2, 7, E, "PosX: '1Roll= ' is not a valid floating point value (the value runs from line 2 to line 3"},
+     {{2, 7, E,
+       "PosX: '1Roll= ' is not a valid floating point value (the value runs from line 2 to line 3"},
       {2, 7, N, kStops},
-      {4, 7, W, "the quote opened here is never closed: the game ignores 'PosY' and the rest of the element"}}},
+      {4, 7, W,
+       "the quote opened here is never closed: the game ignores 'PosY' and the rest of the "
+       "element"}}},
     {"NameWithoutValue",
      "<CITIZEN>\nPosX= \"1\" PosY\n</CITIZEN>\n",
      {{2, 11, W, "'PosY' has no quoted value: the game ignores it"}}},
@@ -102,8 +115,9 @@ const BrokenLevel kBrokenLevels[] = {
       {2, 17, W, "text outside elements is ignored: '>'"}}},
     {"OpeningTagClosesElement",
      "<GRASS>\nPosX= \"1\"\n<ASFALT>\nType= \"2\"\n</ASFALT>\n",
-     {{3, 1, W, "'<GRASS>' of line 1 is closed by the tag '<ASFALT>', not by '</GRASS>': tags do not nest, so this "
-                "tag ends the element, and the tags after it pair one place off"},
+     {{3, 1, W,
+       "'<GRASS>' of line 1 is closed by the tag '<ASFALT>', not by '</GRASS>': tags do not nest, "
+       "so this tag ends the element, and the tags after it pair one place off"},
       {4, 1, W, "text outside elements is ignored: 'Type= \"2\"'"},
       {5, 1, W, "'</ASFALT>' is never closed: the file ends inside the element"},
       {5, 2, W, "the closing tag '</ASFALT>' stands where an element should begin"}}},
@@ -112,12 +126,16 @@ const BrokenLevel kBrokenLevels[] = {
      {{2, 1, W, "'<GRASS>' of line 1 is closed by '</LIGHT>', not by '</GRASS>'"}}},
     {"AttributesInsideTag",
      "<GRASS PosX=\"1\">\n</GRASS>\n",
-     {{1, 2, W, "the tag '<GRASS PosX=\"1\">' must hold the kind word GRASS alone (no spaces, no attributes): as "
-                "written it names no kind and the element is skipped"}}},
-    {"EmptyTag", "<></>\n", {{1, 2, W, "the empty tag '<>' names no kind: the element is skipped"}}},
+     {{1, 2, W,
+       "the tag '<GRASS PosX=\"1\">' must hold the kind word GRASS alone (no spaces, no "
+       "attributes): as written it names no kind and the element is skipped"}}},
+    {"EmptyTag",
+     "<></>\n",
+     {{1, 2, W, "the empty tag '<>' names no kind: the element is skipped"}}},
     {"OpeningTagCutOff",
      "<GRASS></GRASS>\n<GRA",
-     {{2, 1, W, "the tag '<GRA' is never closed by '>': the file ends inside it, and the game ignores it"}}},
+     {{2, 1, W,
+       "the tag '<GRA' is never closed by '>': the file ends inside it, and the game ignores it"}}},
     {"ClosingTagCutOff",
      "<GRASS>\nPosX= \"1\"\n</GRA",
      {{3, 1, W, "the closing tag is never closed by '>': the file ends inside it"}}},
@@ -152,7 +170,8 @@ TEST_P(BrokenLevelTest, ReportsEachMistakeWhereItIs) {
     EXPECT_EQ(got.line, want.line) << "message " << i << "\n" << Describe(result);
     EXPECT_EQ(got.column, want.column) << "message " << i << "\n" << Describe(result);
     EXPECT_EQ(got.severity, want.severity) << "message " << i << "\n" << Describe(result);
-    EXPECT_NE(got.text.find(want.text), std::string::npos) << "message " << i << "\n" << Describe(result);
+    EXPECT_NE(got.text.find(want.text), std::string::npos) << "message " << i << "\n"
+                                                           << Describe(result);
     errors += want.severity == E;
     warnings += want.severity == W;
   }
@@ -161,14 +180,15 @@ TEST_P(BrokenLevelTest, ReportsEachMistakeWhereItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, BrokenLevelTest, testing::ValuesIn(kBrokenLevels),
-                         [](const testing::TestParamInfo<BrokenLevel>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<BrokenLevel>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(LevelCheckTest, WellWrittenLevelIsClean) {
   // Any letter case, any line breaks, repeated keys, spaces around numbers.
   const std::string level =
-      "<grass>\r\nposx= \"1.5\"\r\nPOSY =\" -2 \"\r\nPosX=\"2.5e0\"\r\n</GRASS>\r\n"
-      "<Asfalt>PosX= \"0.5\" Type= \"2.5\"</asfalt>"
-      "<LIGHT>\n</LIGHT>\n<CITIZEN>\nRoll= \"-90\"\n</CITIZEN>\n";
+      "<grass>\r\nposx= \"1.5\"\r\nPOSY =\" -2 \"\r\nPosX=\"2.5e0\"\r\n</GRASS>\r\n<Asfalt>PosX= "
+      "\"0.5\" Type= \"2.5\"</asfalt><LIGHT>\n</LIGHT>\n<CITIZEN>\nRoll= \"-90\"\n</CITIZEN>\n";
   leveltools::TLevelChecker checker;
   const TCheckResult result = checker.Check(level);
   EXPECT_TRUE(result.messages.empty()) << Describe(result);
@@ -177,12 +197,12 @@ TEST_F(LevelCheckTest, WellWrittenLevelIsClean) {
   EXPECT_EQ(result.kinds[0].count, 1);
   EXPECT_FLOAT_EQ(result.kinds[0].minY, -2);
   EXPECT_EQ(result.kinds[3].types, std::set<int>{2}) << "2.5 rounds to the even 2";
-  EXPECT_EQ(leveltools::SummaryLines("level", result),
-            (std::vector<std::string>{"level: GRASS: 1 object, Y -2.00 to -2.00",
-                                      "level: LIGHT: 1 object, Y 0.50 to 0.50",
-                                      "level: CITIZEN: 1 object, Y 0.50 to 0.50",
-                                      "level: ASFALT: 1 object, Y 0.50 to 0.50, Type 2",
-                                      "level: 0 errors, 0 warnings"}));
+  EXPECT_EQ(
+      leveltools::SummaryLines("level", result),
+      (std::vector<std::string>{
+          "level: GRASS: 1 object, Y -2.00 to -2.00", "level: LIGHT: 1 object, Y 0.50 to 0.50",
+          "level: CITIZEN: 1 object, Y 0.50 to 0.50",
+          "level: ASFALT: 1 object, Y 0.50 to 0.50, Type 2", "level: 0 errors, 0 warnings"}));
 }
 
 TEST_F(LevelCheckTest, EmptyLevelIsClean) {
@@ -197,20 +217,23 @@ TEST_F(LevelCheckTest, EmptyLevelIsClean) {
 TEST_F(LevelCheckTest, KindPictureMissingIsReportedOnce) {
   dir_.Remove("Image/trava.bmp");
   leveltools::TLevelChecker checker;
-  const TCheckResult result =
-      checker.Check("<LIGHT></LIGHT>\n<GRASS>\nPoxX= \"1\"\n</GRASS>\n<GRASS>\nPosX= \"x\"\n</GRASS>\n");
+  const TCheckResult result = checker.Check(
+      "<LIGHT></LIGHT>\n<GRASS>\nPoxX= \"1\"\n</GRASS>\n<GRASS>\nPosX= \"x\"\n</GRASS>\n");
   ASSERT_EQ(result.messages.size(), 4u) << Describe(result);
   EXPECT_EQ(result.messages[0].line, 2);
   EXPECT_EQ(result.messages[0].severity, E);
-  EXPECT_NE(result.messages[0].text.find("GRASS cannot be built: Cannot open file \"" + dir_.Path() +
-                                         "/Image/trava.bmp\""),
+  EXPECT_NE(result.messages[0].text.find("GRASS cannot be built: Cannot open file \"" +
+                                         dir_.Path() + "/Image/trava.bmp\""),
             std::string::npos)
       << Describe(result);
   EXPECT_EQ(result.messages[1].severity, N) << Describe(result);
-  EXPECT_NE(result.messages[1].text.find("the 1 object after it"), std::string::npos) << Describe(result);
+  EXPECT_NE(result.messages[1].text.find("the 1 object after it"), std::string::npos)
+      << Describe(result);
   // The pairs are still checked, by the rules every kind shares.
-  EXPECT_NE(result.messages[2].text.find("did you mean 'PosX'"), std::string::npos) << Describe(result);
-  EXPECT_NE(result.messages[3].text.find("PosX: 'x' is not"), std::string::npos) << Describe(result);
+  EXPECT_NE(result.messages[2].text.find("did you mean 'PosX'"), std::string::npos)
+      << Describe(result);
+  EXPECT_NE(result.messages[3].text.find("PosX: 'x' is not"), std::string::npos)
+      << Describe(result);
   EXPECT_EQ(result.errors, 2);
 }
 
@@ -224,8 +247,10 @@ TEST_F(LevelCheckTest, EveryFileHearsOfItsMissingPictures) {
     const TCheckResult result = checker.Check(level);
     ASSERT_EQ(result.messages.size(), 3u) << "file " << file << "\n" << Describe(result);
     EXPECT_EQ(result.errors, 2) << "file " << file << "\n" << Describe(result);
-    EXPECT_NE(result.messages[0].text.find("CITIZEN cannot be built"), std::string::npos) << Describe(result);
-    EXPECT_NE(result.messages[2].text.find("ASFALT of Type 7 has no picture"), std::string::npos) << Describe(result);
+    EXPECT_NE(result.messages[0].text.find("CITIZEN cannot be built"), std::string::npos)
+        << Describe(result);
+    EXPECT_NE(result.messages[2].text.find("ASFALT of Type 7 has no picture"), std::string::npos)
+        << Describe(result);
   }
 }
 
@@ -275,7 +300,8 @@ TEST_F(CheckLevelProgramTest, ShippedLevelsAreClean) {
   EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;
   for (int n = 1; n <= 4; ++n)
-    EXPECT_NE(run.output.find("level" + std::to_string(n) + ": 0 errors, 0 warnings"), std::string::npos)
+    EXPECT_NE(run.output.find("level" + std::to_string(n) + ": 0 errors, 0 warnings"),
+              std::string::npos)
         << run.output;
 }
 
@@ -311,10 +337,12 @@ TEST_F(CheckLevelProgramTest, MessagesNameTheFileAsGiven) {
   const std::string broken = Level("broken", "<GRASS>\nPosX= \"1,5\"\n</GRASS>\n<TREE>\n</TREE>\n");
   const CheckRun run = CheckLevel({"--data", data_.Path(), broken});
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.output.find(broken + ":2:7: error: PosX: '1,5' is not a valid floating point value"),
-            std::string::npos)
+  EXPECT_NE(
+      run.output.find(broken + ":2:7: error: PosX: '1,5' is not a valid floating point value"),
+      std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find(broken + ":4:2: warning: unknown kind 'TREE'"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(broken + ":4:2: warning: unknown kind 'TREE'"), std::string::npos)
+      << run.output;
   EXPECT_NE(run.output.find(broken + ": GRASS: 1 object"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(broken + ": skipped: 1 element"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(broken + ": 1 error, 1 warning"), std::string::npos) << run.output;
@@ -327,7 +355,8 @@ TEST_F(CheckLevelProgramTest, PicturesComeFromTheDataFolder) {
   TempDir empty;
   const CheckRun run = CheckLevel({"--data", empty.Path(), level});
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.output.find("ASFALT cannot be built: Cannot open file \"" + empty.Path() + "/Image/asflt1.bmp\""),
+  EXPECT_NE(run.output.find("ASFALT cannot be built: Cannot open file \"" + empty.Path() +
+                            "/Image/asflt1.bmp\""),
             std::string::npos)
       << run.output;
   const CheckRun missing = CheckLevel({"--data", empty.File("nowhere"), level});
@@ -361,16 +390,19 @@ Png ReadPng(const std::string& path) {
 
 TEST_F(CheckLevelProgramTest, PreviewDrawsTheWholeLevel) {
   // A grass tile left of the start and a lantern far up the street.
-  const std::string level = Level("level",
-                                  "<GRASS>\nPosX= \"-2.50\"\nPosY= \"-10.00\"\n</GRASS>\n"
-                                  "<LIGHT>\nPosX= \"1.00\"\nPosY= \"20.00\"\n</LIGHT>\n");
+  const std::string level =
+      Level("level",
+            "<GRASS>\nPosX= \"-2.50\"\nPosY= \"-10.00\"\n</GRASS>\n<LIGHT>\nPosX= \"1.00\"\nPosY= "
+            "\"20.00\"\n</LIGHT>\n");
   const std::string out = levels_.File("preview.png");
-  const CheckRun run = CheckLevel({"--data", data_.Path(), "--preview", out, "--scale", "16", level});
+  const CheckRun run =
+      CheckLevel({"--data", data_.Path(), "--preview", out, "--scale", "16", level});
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find(": 80 x 508 pixels, X -3.00 to 2.00, Y -10.50 to 21.25"), std::string::npos)
+  EXPECT_NE(run.output.find(": 80 x 508 pixels, X -3.00 to 2.00, Y -10.50 to 21.25"),
+            std::string::npos)
       << run.output;
   const Png png = ReadPng(out);
-  ASSERT_EQ(png.width, 80);  // X -3 (the grass) to 2 (the lantern), 16 pixels a unit
+  ASSERT_EQ(png.width, 80);    // X -3 (the grass) to 2 (the lantern), 16 pixels a unit
   ASSERT_EQ(png.height, 508);  // Y -10.5 (the start) to 21.25 (the lantern's top)
   auto at = [&](double x, double y) {
     return png.At(static_cast<int>((x + 3) * 16), static_cast<int>((21.25 - y) * 16));
@@ -385,13 +417,17 @@ TEST_F(CheckLevelProgramTest, PreviewDrawsTheWholeLevel) {
 
 TEST_F(CheckLevelProgramTest, PreviewNeedsOneLevelAndAWritablePlace) {
   const std::string level = Level("level", "<GRASS></GRASS>\n");
-  EXPECT_EQ(CheckLevel({"--data", data_.Path(), "--preview", levels_.File("a.png"), level, level}).status, 2);
+  EXPECT_EQ(
+      CheckLevel({"--data", data_.Path(), "--preview", levels_.File("a.png"), level, level}).status,
+      2);
   const CheckRun unwritable =
       CheckLevel({"--data", data_.Path(), "--preview", levels_.File("no/such/folder.png"), level});
   EXPECT_EQ(unwritable.status, 2);
-  EXPECT_NE(unwritable.output.find("error: no preview: cannot write"), std::string::npos) << unwritable.output;
-  const CheckRun huge = CheckLevel({"--data", data_.Path(), "--preview", levels_.File("b.png"), "--scale", "1000",
-                                    Level("far", "<GRASS>\nPosY= \"1000\"\n</GRASS>\n")});
+  EXPECT_NE(unwritable.output.find("error: no preview: cannot write"), std::string::npos)
+      << unwritable.output;
+  const CheckRun huge =
+      CheckLevel({"--data", data_.Path(), "--preview", levels_.File("b.png"), "--scale", "1000",
+                  Level("far", "<GRASS>\nPosY= \"1000\"\n</GRASS>\n")});
   EXPECT_EQ(huge.status, 2);
   EXPECT_NE(huge.output.find("choose a smaller --scale"), std::string::npos) << huge.output;
 }

@@ -54,8 +54,8 @@ Difference Compare(const TFrame& frame, const leveltools::TImage& preview) {
     for (int x = 0; x < frame.Width; ++x) {
       const uint32_t game = frame.Pixel(x, y);
       const uint8_t* p = preview.At(x, y);
-      const int dr = std::abs(int(game >> 16 & 255) - p[0]), dg = std::abs(int(game >> 8 & 255) - p[1]),
-                db = std::abs(int(game & 255) - p[2]);
+      const int dr = std::abs(int(game >> 16 & 255) - p[0]),
+                dg = std::abs(int(game >> 8 & 255) - p[1]), db = std::abs(int(game & 255) - p[2]);
       const int worst = std::max({dr, dg, db});
       sum += dr + dg + db;
       if (worst > 24) ++d.far;
@@ -82,7 +82,8 @@ TEST_F(LevelPreviewTest, PreviewShowsWhatTheGameShows) {
   area.scale = view.PixelsPerUnit;
   area.width = kWidth;
   area.height = kHeight;
-  const leveltools::TImage preview = leveltools::DrawWorld(*form.world, form.Viewer.BackgroundColor, area);
+  const leveltools::TImage preview =
+      leveltools::DrawWorld(*form.world, form.Viewer.BackgroundColor, area);
 
   const Difference d = Compare(frame, preview);
   std::cout << "pixels far off: " << d.far << ", mean difference " << d.mean << "\n";
@@ -117,10 +118,12 @@ TEST_F(LevelPreviewTest, WholeLevelAreaHoldsEveryObjectAndTheMarks) {
   EXPECT_DOUBLE_EQ(area.top, leveltools::kEndY + 0.5);
   EXPECT_EQ(area.width, static_cast<int>((5.3 - -4.0) * 32 + 0.999));
   EXPECT_EQ(area.height, static_cast<int>((7.5 - -12.5) * 32));
-  leveltools::TImage image = leveltools::DrawWorld(*world.Form().world, world.Form().Viewer.BackgroundColor, area);
+  leveltools::TImage image =
+      leveltools::DrawWorld(*world.Form().world, world.Form().Viewer.BackgroundColor, area);
   leveltools::DrawMarks(image, area);
   const auto pixel = [&](double x, double y) {
-    const uint8_t* p = image.At(static_cast<int>((x - area.left) * 32), static_cast<int>((area.top - y) * 32));
+    const uint8_t* p =
+        image.At(static_cast<int>((x - area.left) * 32), static_cast<int>((area.top - y) * 32));
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
   };
   EXPECT_EQ(pixel(leveltools::kStartX, leveltools::kStartY), 0xFF00FFu) << "start mark";

@@ -31,7 +31,9 @@ namespace {
 // The writer's spelling of the keys, for suggestions.
 const std::vector<std::string> kKeySpellings = {"PosX", "PosY", "Type", "Roll"};
 
-std::vector<std::string> KindWords() { return {std::begin(kLevelKindWords), std::end(kLevelKindWords)}; }
+std::vector<std::string> KindWords() {
+  return {std::begin(kLevelKindWords), std::end(kLevelKindWords)};
+}
 
 int KindIndex(const std::string& upper) {
   for (size_t i = 0; i < std::size(kLevelKindWords); ++i)
@@ -54,7 +56,8 @@ std::string NearestWord(const std::string& word, const std::vector<std::string>&
     for (size_t j = 0; j <= c.size(); ++j) d[0][j] = j;
     for (size_t i = 1; i <= w.size(); ++i)
       for (size_t j = 1; j <= c.size(); ++j) {
-        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (w[i - 1] != c[j - 1])});
+        d[i][j] =
+            std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (w[i - 1] != c[j - 1])});
         if (i > 1 && j > 1 && w[i - 1] == c[j - 2] && w[i - 2] == c[j - 1])
           d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
       }
@@ -211,8 +214,9 @@ void CheckOutsideText(TReport& report, size_t from, size_t to) {
     if (IsBlank(static_cast<uint8_t>(report.bytes[i]))) continue;
     size_t end = i;
     while (end < to && report.bytes[end] != '\n' && report.bytes[end] != '\r') ++end;
-    report.Add(i, TSeverity::Warning,
-               "text outside elements is ignored: '" + Shown(report.bytes.substr(i, end - i)) + "'");
+    report.Add(
+        i, TSeverity::Warning,
+        "text outside elements is ignored: '" + Shown(report.bytes.substr(i, end - i)) + "'");
     return;
   }
 }
@@ -221,8 +225,8 @@ std::string UnknownKindText(const std::string& tag) {
   if (tag.empty()) return "the empty tag '<>' names no kind: the element is skipped";
   if (tag[0] == '/')
     return "the closing tag '<" + Shown(tag) +
-           ">' stands where an element should begin, so it opens one (is an opening tag missing, or a "
-           "closing tag written twice?): the element is skipped";
+           ">' stands where an element should begin, so it opens one (is an opening tag missing, "
+           "or a closing tag written twice?): the element is skipped";
   // The kind word with something else inside the angle brackets.
   size_t first = 0;
   while (first < tag.size() && IsBlank(static_cast<uint8_t>(tag[first]))) ++first;
@@ -231,12 +235,141 @@ std::string UnknownKindText(const std::string& tag) {
   const std::string word = tag.substr(first, last - first);
   if (KindIndex(UpperCaseAscii(word)) >= 0)
     return "the tag '<" + Shown(tag) + ">' must hold the kind word " + UpperCaseAscii(word) +
-           " alone (no spaces, no attributes): as written it names no kind and the element is skipped";
+           " alone (no spaces, no attributes): as written it names no kind and the element is "
+           "skipped";
   std::string text = "unknown kind '" + Shown(tag) + "': the element is skipped";
   const std::string nearest = NearestWord(tag, KindWords());
   if (!nearest.empty()) text += "; did you mean '" + nearest + "'?";
   return text;
 }
+
+}  // namespace
+
+namespace {
+
+// Every pair the parser reports in one element: located in the element's
+// text, applied to the probe, and what the parser drops at the end.
+struct TPairs {
+  TReport& report;
+  const std::string& bytes;
+  platform::TMemoryStream& body;
+  TGameObject* probe;
+  size_t textStart;
+  size_t cursor = 0;  // in the element's text, after the last pair
+  bool failed = false;
+  size_t failedAt = 0;
+  size_t lastTypeAt = std::string::npos;
+
+  size_t FileOffset(size_t index) const { return FileOffsetOfText(bytes, textStart, index); }
+
+  void Pair(const std::string& name, const std::string& value) {
+    const auto* text = reinterpret_cast<const char*>(body.Memory());
+    const auto size = static_cast<size_t>(body.Size());
+    // The parser's own rules, only to find the pair it reported.
+    size_t nameAt = cursor;
+    while (nameAt < size && !IsNameChar(static_cast<uint8_t>(text[nameAt]))) ++nameAt;
+    size_t valueAt = nameAt;
+    bool located =
+        nameAt + name.size() < size && std::string_view(text + nameAt, name.size()) == name;
+    if (located) {
+      const size_t quote = std::string_view(text, size).find('"', nameAt + name.size() + 1);
+      located = quote != std::string::npos && quote + 1 + value.size() < size &&
+                std::string_view(text + quote + 1, value.size()) == value;
+      if (located) {
+        valueAt = quote;
+        cursor = quote + 1 + value.size() + 1;
+      }
+    }
+    const size_t nameOffset = FileOffset(located ? nameAt : cursor);
+    const size_t valueOffset = located ? FileOffset(valueAt) : nameOffset;
+    const char ender = located ? text[nameAt + name.size()] : '=';
+
+    const std::string upperName = UpperCaseAscii(name);
+    if (ender >= '0' && ender <= '9') {
+      report.Add(nameOffset, TSeverity::Warning,
+                 "the attribute name is cut short at the digit '" + std::string(1, ender) +
+                     "' (names are letters and '_' only): the game reads the name '" + Shown(name) +
+                     "'");
+    } else if (ender == '"') {
+      report.Add(
+          nameOffset, TSeverity::Warning,
+          "no '=' between '" + Shown(name) +
+              "' and its value: the quote ends the name and the value starts at the next quote");
+    }
+
+    bool known = true;
+    std::string error;
+    if (probe) {
+      try {
+        known = probe->ApplyProperty(name, value);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+    } else {
+      // No kind could be built at all (no pictures): the conversion
+      // every pair goes through, and the keys the objects take.
+      try {
+        StrToFloatDot(value);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      known = std::find(std::begin(kLevelAttributeKeys), std::end(kLevelAttributeKeys),
+                        upperName) != std::end(kLevelAttributeKeys);
+    }
+    if (!error.empty()) {
+      std::string text = Shown(name) + ": " + Shown(error, 80);
+      if (value.find(',') != std::string::npos) text += " (numbers use '.' as the decimal point)";
+      if (located) {
+        const size_t valueEnd = FileOffset(valueAt + 1 + value.size());
+        const int from = LineOf(valueOffset), to = LineOf(valueEnd);
+        if (to > from)
+          text += " (the value runs from line " + std::to_string(from) + " to line " +
+                  std::to_string(to) + ": is its closing quote missing?)";
+      }
+      report.Add(valueOffset, TSeverity::Error, text);
+      // The game reads no further; later pairs are still checked, so
+      // that one run shows every mistake.
+      if (!failed) failedAt = valueOffset;
+      failed = true;
+      return;
+    }
+    if (!known) {
+      std::string text = "unknown attribute '" + Shown(name) + "' is ignored";
+      const std::string nearest = NearestWord(name, kKeySpellings);
+      if (!nearest.empty()) text += "; did you mean '" + nearest + "'?";
+      report.Add(nameOffset, TSeverity::Warning, text);
+    }
+    if (upperName == "TYPE") lastTypeAt = nameOffset;
+  }
+
+  int LineOf(size_t offset) const {
+    int line, column;
+    report.lines.At(offset, line, column);
+    return line;
+  }
+
+  // What the parser drops at the end of the text: a name without a
+  // value, or a value whose quote never closes.
+  void Rest() {
+    const auto* text = reinterpret_cast<const char*>(body.Memory());
+    const auto size = static_cast<size_t>(body.Size());
+    size_t p = cursor;
+    while (p < size && !IsNameChar(static_cast<uint8_t>(text[p]))) ++p;
+    if (p == size) return;
+    const size_t nameAt = p;
+    while (p < size && IsNameChar(static_cast<uint8_t>(text[p]))) ++p;
+    const std::string name(text + nameAt, p - nameAt);
+    const size_t quote =
+        p + 1 < size ? std::string_view(text, size).find('"', p + 1) : std::string::npos;
+    if (quote == std::string::npos)
+      report.Add(FileOffset(nameAt), TSeverity::Warning,
+                 std::string("'") + Shown(name) + "' has no quoted value: the game ignores it");
+    else
+      report.Add(FileOffset(quote), TSeverity::Warning,
+                 "the quote opened here is never closed: the game ignores '" + Shown(name) +
+                     "' and the rest of the element");
+  }
+};
 
 }  // namespace
 
@@ -310,125 +443,7 @@ TCheckResult TLevelChecker::Check(const std::string& bytes) {
         probe->TypeNumber = kind.typeNumber;
       }
 
-      // Every pair the parser reports, located in the element's text.
-      struct TPairs {
-        TReport& report;
-        const std::string& bytes;
-        platform::TMemoryStream& body;
-        TGameObject* probe;
-        size_t textStart;
-        size_t cursor = 0;  // in the element's text, after the last pair
-        bool failed = false;
-        size_t failedAt = 0;
-        size_t lastTypeAt = std::string::npos;
-        bool sawPosY = false;
-
-        size_t FileOffset(size_t index) const { return FileOffsetOfText(bytes, textStart, index); }
-
-        void Pair(const std::string& name, const std::string& value) {
-          const auto* text = reinterpret_cast<const char*>(body.Memory());
-          const auto size = static_cast<size_t>(body.Size());
-          // The parser's own rules, only to find the pair it reported.
-          size_t nameAt = cursor;
-          while (nameAt < size && !IsNameChar(static_cast<uint8_t>(text[nameAt]))) ++nameAt;
-          size_t valueAt = nameAt;
-          bool located = nameAt + name.size() < size && std::string_view(text + nameAt, name.size()) == name;
-          if (located) {
-            const size_t quote = std::string_view(text, size).find('"', nameAt + name.size() + 1);
-            located = quote != std::string::npos && quote + 1 + value.size() < size &&
-                      std::string_view(text + quote + 1, value.size()) == value;
-            if (located) {
-              valueAt = quote;
-              cursor = quote + 1 + value.size() + 1;
-            }
-          }
-          const size_t nameOffset = FileOffset(located ? nameAt : cursor);
-          const size_t valueOffset = located ? FileOffset(valueAt) : nameOffset;
-          const char ender = located ? text[nameAt + name.size()] : '=';
-
-          const std::string upperName = UpperCaseAscii(name);
-          if (ender >= '0' && ender <= '9') {
-            report.Add(nameOffset, TSeverity::Warning,
-                       "the attribute name is cut short at the digit '" + std::string(1, ender) +
-                           "' (names are letters and '_' only): the game reads the name '" + Shown(name) + "'");
-          } else if (ender == '"') {
-            report.Add(nameOffset, TSeverity::Warning,
-                       "no '=' between '" + Shown(name) +
-                           "' and its value: the quote ends the name and the value starts at the next quote");
-          }
-
-          bool known = true;
-          std::string error;
-          if (probe) {
-            try {
-              known = probe->ApplyProperty(name, value);
-            } catch (const std::exception& e) {
-              error = e.what();
-            }
-          } else {
-            // No kind could be built at all (no pictures): the conversion
-            // every pair goes through, and the keys the objects take.
-            try {
-              StrToFloatDot(value);
-            } catch (const std::exception& e) {
-              error = e.what();
-            }
-            known = std::find(std::begin(kLevelAttributeKeys), std::end(kLevelAttributeKeys), upperName) !=
-                    std::end(kLevelAttributeKeys);
-          }
-          if (!error.empty()) {
-            std::string text = Shown(name) + ": " + Shown(error, 80);
-            if (value.find(',') != std::string::npos) text += " (numbers use '.' as the decimal point)";
-            if (located) {
-              const size_t valueEnd = FileOffset(valueAt + 1 + value.size());
-              const int from = LineOf(valueOffset), to = LineOf(valueEnd);
-              if (to > from)
-                text += " (the value runs from line " + std::to_string(from) + " to line " + std::to_string(to) +
-                        ": is its closing quote missing?)";
-            }
-            report.Add(valueOffset, TSeverity::Error, text);
-            // The game reads no further; later pairs are still checked, so
-            // that one run shows every mistake.
-            if (!failed) failedAt = valueOffset;
-            failed = true;
-            return;
-          }
-          if (!known) {
-            std::string text = "unknown attribute '" + Shown(name) + "' is ignored";
-            const std::string nearest = NearestWord(name, kKeySpellings);
-            if (!nearest.empty()) text += "; did you mean '" + nearest + "'?";
-            report.Add(nameOffset, TSeverity::Warning, text);
-          }
-          if (upperName == "TYPE") lastTypeAt = nameOffset;
-        }
-
-        int LineOf(size_t offset) const {
-          int line, column;
-          report.lines.At(offset, line, column);
-          return line;
-        }
-
-        // What the parser drops at the end of the text: a name without a
-        // value, or a value whose quote never closes.
-        void Rest() {
-          const auto* text = reinterpret_cast<const char*>(body.Memory());
-          const auto size = static_cast<size_t>(body.Size());
-          size_t p = cursor;
-          while (p < size && !IsNameChar(static_cast<uint8_t>(text[p]))) ++p;
-          if (p == size) return;
-          const size_t nameAt = p;
-          while (p < size && IsNameChar(static_cast<uint8_t>(text[p]))) ++p;
-          const std::string name(text + nameAt, p - nameAt);
-          const size_t quote = p + 1 < size ? std::string_view(text, size).find('"', p + 1) : std::string::npos;
-          if (quote == std::string::npos)
-            report.Add(FileOffset(nameAt), TSeverity::Warning,
-                       std::string("'") + Shown(name) + "' has no quoted value: the game ignores it");
-          else
-            report.Add(FileOffset(quote), TSeverity::Warning,
-                       "the quote opened here is never closed: the game ignores '" + Shown(name) +
-                           "' and the rest of the element");
-        }
-      } pairs{report, bytes, body, probe, textStart};
+      TPairs pairs{report, bytes, body, probe, textStart};
 
       parser.OnAttribute = {&pairs, &TPairs::Pair};
       parser.ParseAttributes(body);
@@ -476,21 +491,25 @@ TCheckResult TLevelChecker::Check(const std::string& bytes) {
     } else {
       const size_t closeEnd = bytes.find('>', textEnd + 1);
       if (closeEnd == std::string::npos || closeEnd >= end) {
-        report.Add(textEnd, TSeverity::Warning, "the closing tag is never closed by '>': the file ends inside it");
+        report.Add(textEnd, TSeverity::Warning,
+                   "the closing tag is never closed by '>': the file ends inside it");
       } else {
         const std::string closer = bytes.substr(textEnd + 1, closeEnd - textEnd - 1);
         // A skipped element closed by some closing tag still pairs right.
         const bool shifts = closer.empty() || closer[0] != '/';
         if (UpperCaseAscii(closer) != "/" + upper && (kind.index >= 0 || shifts)) {
-          const std::string opened = "'<" + Shown(tag) + ">' of line " + std::to_string(lines.Line(open));
+          const std::string opened =
+              "'<" + Shown(tag) + ">' of line " + std::to_string(lines.Line(open));
           if (shifts)
             report.Add(textEnd, TSeverity::Warning,
-                       opened + " is closed by the tag '<" + Shown(closer) + ">', not by '</" + Shown(tag) +
-                           ">': tags do not nest, so this tag ends the element, and the tags after it pair one "
-                           "place off");
+                       opened + " is closed by the tag '<" + Shown(closer) + ">', not by '</" +
+                           Shown(tag) +
+                           ">': tags do not nest, so this tag ends the element, and the tags after "
+                           "it pair one place off");
           else
-            report.Add(textEnd, TSeverity::Warning,
-                       opened + " is closed by '<" + Shown(closer) + ">', not by '</" + Shown(tag) + ">'");
+            report.Add(
+                textEnd, TSeverity::Warning,
+                opened + " is closed by '<" + Shown(closer) + ">', not by '</" + Shown(tag) + ">'");
         }
       }
     }
@@ -498,16 +517,18 @@ TCheckResult TLevelChecker::Check(const std::string& bytes) {
 
   // In the order of the file (an element's closing tag may be looked at
   // after a message about its inside).
-  std::stable_sort(result.messages.begin(), result.messages.end(), [](const TMessage& a, const TMessage& b) {
-    return a.line < b.line || (a.line == b.line && a.column < b.column);
-  });
+  std::stable_sort(result.messages.begin(), result.messages.end(),
+                   [](const TMessage& a, const TMessage& b) {
+                     return a.line < b.line || (a.line == b.line && a.column < b.column);
+                   });
   if (stopped) {
     TMessage note;
     lines.At(stopOffset, note.line, note.column);
     note.severity = TSeverity::Note;
     const int after = objects - objectsAtStop;
-    note.text = "the game stops loading the level at this error: the rest of this element and the " +
-                std::to_string(after) + (after == 1 ? " object" : " objects") + " after it are not loaded";
+    note.text =
+        "the game stops loading the level at this error: the rest of this element and the " +
+        std::to_string(after) + (after == 1 ? " object" : " objects") + " after it are not loaded";
     auto at = std::find_if(result.messages.begin(), result.messages.end(), [&](const TMessage& m) {
       return m.line > note.line || (m.line == note.line && m.column > note.column);
     });
@@ -522,8 +543,8 @@ std::string FormatMessage(const std::string& file, const TMessage& message) {
   const char* severity = message.severity == TSeverity::Error     ? "error"
                          : message.severity == TSeverity::Warning ? "warning"
                                                                   : "note";
-  return file + ":" + std::to_string(message.line) + ":" + std::to_string(message.column) + ": " + severity +
-         ": " + message.text;
+  return file + ":" + std::to_string(message.line) + ":" + std::to_string(message.column) + ": " +
+         severity + ": " + message.text;
 }
 
 std::vector<std::string> SummaryLines(const std::string& file, const TCheckResult& result) {
@@ -543,8 +564,9 @@ std::vector<std::string> SummaryLines(const std::string& file, const TCheckResul
   if (result.skipped > 0)
     out.push_back(file + ": skipped: " + std::to_string(result.skipped) +
                   (result.skipped == 1 ? " element" : " elements"));
-  out.push_back(file + ": " + std::to_string(result.errors) + (result.errors == 1 ? " error, " : " errors, ") +
-                std::to_string(result.warnings) + (result.warnings == 1 ? " warning" : " warnings"));
+  out.push_back(file + ": " + std::to_string(result.errors) +
+                (result.errors == 1 ? " error, " : " errors, ") + std::to_string(result.warnings) +
+                (result.warnings == 1 ? " warning" : " warnings"));
   return out;
 }
 

@@ -56,7 +56,7 @@ struct TKindSummary {
 };
 
 struct TCheckResult {
-  std::vector<TMessage> messages;  // in the order of the file
+  std::vector<TMessage> messages;     // in the order of the file
   std::array<TKindSummary, 4> kinds;  // in the order of kLevelKindWords
   int skipped = 0;                    // elements that create nothing
   int errors = 0, warnings = 0;

@@ -37,7 +37,8 @@ struct TPlaced {
 
 // Visible sprites in the renderer's order of walking: children after their
 // parent, in the order they were created.
-void Collect(const TGLBaseSceneObject& node, float ox, float oy, float oz, std::vector<TPlaced>& out) {
+void Collect(const TGLBaseSceneObject& node, float ox, float oy, float oz,
+             std::vector<TPlaced>& out) {
   for (const TGLBaseSceneObject* child = node.FirstChild(); child; child = child->NextSibling()) {
     if (!child->Visible()) continue;
     const TVector3f& p = child->Position();
@@ -78,12 +79,14 @@ std::vector<uint8_t> Texels(const TImageData& picture, TGLTextureImageAlpha alph
   std::vector<uint8_t> texels = picture.Pixels;
   if (alpha == tiaOpaque) {
     for (size_t i = 3; i < texels.size(); i += 4) texels[i] = 255;
-  } else if (alpha == tiaTopLeftPointColorTransparent || alpha == tiaBottomRightPointColorTransparent) {
+  } else if (alpha == tiaTopLeftPointColorTransparent ||
+             alpha == tiaBottomRightPointColorTransparent) {
     // The key is a pixel of the picture's bottom row.
     const int keyX = alpha == tiaTopLeftPointColorTransparent ? 0 : picture.Width - 1;
     const uint8_t* key = picture.PixelAt(keyX, picture.Height - 1);
     for (size_t i = 0; i + 3 < texels.size(); i += 4)
-      texels[i + 3] = (texels[i] == key[0] && texels[i + 1] == key[1] && texels[i + 2] == key[2]) ? 0 : 255;
+      texels[i + 3] =
+          (texels[i] == key[0] && texels[i + 1] == key[1] && texels[i + 2] == key[2]) ? 0 : 255;
   }
   if (gamma > 0 && gamma != 1) {
     uint8_t table[256];
@@ -105,9 +108,10 @@ TTexture MakeTexture(const TImageData& picture, TGLTextureImageAlpha alpha, floa
     for (int y = 0; y < next.height; ++y)
       for (int x = 0; x < next.width; ++x)
         for (int k = 0; k < 4; ++k) {
-          const int sum = from.At(2 * x, 2 * y)[k] + from.At(2 * x + 1, 2 * y)[k] + from.At(2 * x, 2 * y + 1)[k] +
-                          from.At(2 * x + 1, 2 * y + 1)[k];
-          next.rgba[(static_cast<size_t>(y) * next.width + x) * 4 + k] = static_cast<uint8_t>((sum + 2) / 4);
+          const int sum = from.At(2 * x, 2 * y)[k] + from.At(2 * x + 1, 2 * y)[k] +
+                          from.At(2 * x, 2 * y + 1)[k] + from.At(2 * x + 1, 2 * y + 1)[k];
+          next.rgba[(static_cast<size_t>(y) * next.width + x) * 4 + k] =
+              static_cast<uint8_t>((sum + 2) / 4);
         }
     texture.levels.push_back(std::move(next));
   }
@@ -119,7 +123,8 @@ struct TColour {
 };
 
 TColour Mix(const TColour& p, const TColour& q, float t) {
-  return {p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, p.a + (q.a - p.a) * t};
+  return {p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t,
+          p.a + (q.a - p.a) * t};
 }
 
 TColour Get(const TLevel& level, int x, int y) {
@@ -129,31 +134,35 @@ TColour Get(const TLevel& level, int x, int y) {
 
 // (u, v) from the picture's top-left corner, 0..1 across it.
 TColour Nearest(const TLevel& level, double u, double v) {
-  return Get(level, static_cast<int>(std::floor(u * level.width)), static_cast<int>(std::floor(v * level.height)));
+  return Get(level, static_cast<int>(std::floor(u * level.width)),
+             static_cast<int>(std::floor(v * level.height)));
 }
 
 TColour Linear(const TLevel& level, double u, double v) {
   const double s = u * level.width - 0.5, t = v * level.height - 0.5;
   const int x = static_cast<int>(std::floor(s)), y = static_cast<int>(std::floor(t));
   const auto fx = static_cast<float>(s - x), fy = static_cast<float>(t - y);
-  return Mix(Mix(Get(level, x, y), Get(level, x + 1, y), fx), Mix(Get(level, x, y + 1), Get(level, x + 1, y + 1), fx),
-             fy);
+  return Mix(Mix(Get(level, x, y), Get(level, x + 1, y), fx),
+             Mix(Get(level, x, y + 1), Get(level, x + 1, y + 1), fx), fy);
 }
 
 // One sample with the texture's filters; `lambda` is log2 of the texels
 // per pixel.
-TColour Sample(const TTexture& texture, const TGLTexture& settings, TGLMinFilter min, double u, double v,
-               double lambda) {
+TColour Sample(const TTexture& texture, const TGLTexture& settings, TGLMinFilter min, double u,
+               double v, double lambda) {
   const TLevel& base = texture.levels.front();
-  if (lambda <= 0) return settings.MagFilter == maNearest ? Nearest(base, u, v) : Linear(base, u, v);
+  if (lambda <= 0)
+    return settings.MagFilter == maNearest ? Nearest(base, u, v) : Linear(base, u, v);
   const int last = static_cast<int>(texture.levels.size()) - 1;
   auto filter = [&](int level, bool linear) {
     const TLevel& l = texture.levels[static_cast<size_t>(std::clamp(level, 0, last))];
     return linear ? Linear(l, u, v) : Nearest(l, u, v);
   };
   switch (min) {
-    case miNearest: return Nearest(base, u, v);
-    case miLinear: return Linear(base, u, v);
+    case miNearest:
+      return Nearest(base, u, v);
+    case miLinear:
+      return Linear(base, u, v);
     case miNearestMipmapNearest:
     case miLinearMipmapNearest:
       return filter(static_cast<int>(std::ceil(lambda + 0.5)) - 1, min == miLinearMipmapNearest);
@@ -171,7 +180,8 @@ TColour Sample(const TTexture& texture, const TGLTexture& settings, TGLMinFilter
 // The material's grey, as the renderer's untextured and modulated quads.
 constexpr float kMaterialGrey = 0.8f * 255;
 
-void DrawSprite(TImage& image, const TPreviewArea& area, const TPlaced& placed, const TTexture* texture) {
+void DrawSprite(TImage& image, const TPreviewArea& area, const TPlaced& placed,
+                const TTexture* texture) {
   const TGLSprite& sprite = *placed.sprite;
   const TGLMaterial& material = sprite.Material;
   const double w = std::fabs(sprite.Width()), h = std::fabs(sprite.Height());
@@ -179,9 +189,11 @@ void DrawSprite(TImage& image, const TPreviewArea& area, const TPlaced& placed, 
   const double left = placed.x - w / 2, top = placed.y + h / 2;
   // Pixels whose centres lie inside the rectangle, as a rasteriser covers.
   const int x0 = std::max(0, static_cast<int>(std::ceil((left - area.left) * area.scale - 0.5)));
-  const int x1 = std::min(image.width, static_cast<int>(std::ceil((left + w - area.left) * area.scale - 0.5)));
+  const int x1 =
+      std::min(image.width, static_cast<int>(std::ceil((left + w - area.left) * area.scale - 0.5)));
   const int y0 = std::max(0, static_cast<int>(std::ceil((area.top - top) * area.scale - 0.5)));
-  const int y1 = std::min(image.height, static_cast<int>(std::ceil((area.top - top + h) * area.scale - 0.5)));
+  const int y1 =
+      std::min(image.height, static_cast<int>(std::ceil((area.top - top + h) * area.scale - 0.5)));
   if (x0 >= x1 || y0 >= y1) return;
 
   int alphaRef = -1;  // 8-bit alpha below this is not drawn
@@ -209,12 +221,20 @@ void DrawSprite(TImage& image, const TPreviewArea& area, const TPlaced& placed, 
       if (texture) {
         const TColour t = Sample(*texture, settings, min, u, v, lambda);
         switch (settings.TextureMode) {
-          case tmReplace: c = t; break;
-          case tmDecal: c = {c.r + (t.r - c.r) * t.a / 255, c.g + (t.g - c.g) * t.a / 255,
-                             c.b + (t.b - c.b) * t.a / 255, c.a}; break;
-          case tmModulate: c = {c.r * t.r / 255, c.g * t.g / 255, c.b * t.b / 255, c.a * t.a / 255}; break;
-          case tmBlend: c = {c.r * (255 - t.r) / 255, c.g * (255 - t.g) / 255, c.b * (255 - t.b) / 255,
-                             c.a * t.a / 255}; break;
+          case tmReplace:
+            c = t;
+            break;
+          case tmDecal:
+            c = {c.r + (t.r - c.r) * t.a / 255, c.g + (t.g - c.g) * t.a / 255,
+                 c.b + (t.b - c.b) * t.a / 255, c.a};
+            break;
+          case tmModulate:
+            c = {c.r * t.r / 255, c.g * t.g / 255, c.b * t.b / 255, c.a * t.a / 255};
+            break;
+          case tmBlend:
+            c = {c.r * (255 - t.r) / 255, c.g * (255 - t.g) / 255, c.b * (255 - t.b) / 255,
+                 c.a * t.a / 255};
+            break;
         }
       }
       if (std::floor(c.a + 0.5f) < static_cast<float>(alphaRef)) continue;
@@ -237,9 +257,11 @@ void DrawSprite(TImage& image, const TPreviewArea& area, const TPlaced& placed, 
 
 TPreviewArea LevelArea(const TGLBaseSceneObject& world, double scale) {
   double minX = kStartX - 0.5, maxX = kStartX + 0.5;
-  double minY = std::min<double>(kStartY, kEndY) - 0.5, maxY = std::max<double>(kStartY, kEndY) + 0.5;
+  double minY = std::min<double>(kStartY, kEndY) - 0.5,
+         maxY = std::max<double>(kStartY, kEndY) + 0.5;
   for (const TPlaced& placed : Sprites(world)) {
-    const double hw = std::fabs(placed.sprite->Width()) / 2, hh = std::fabs(placed.sprite->Height()) / 2;
+    const double hw = std::fabs(placed.sprite->Width()) / 2,
+                 hh = std::fabs(placed.sprite->Height()) / 2;
     minX = std::min(minX, placed.x - hw);
     maxX = std::max(maxX, placed.x + hw);
     minY = std::min(minY, placed.y - hh);
@@ -251,9 +273,10 @@ TPreviewArea LevelArea(const TGLBaseSceneObject& world, double scale) {
   area.top = maxY;
   const double width = std::ceil((maxX - minX) * scale), height = std::ceil((maxY - minY) * scale);
   if (!(scale > 0) || !(width <= kMaxPreviewSide) || !(height <= kMaxPreviewSide))
-    throw std::runtime_error("the preview would be " + std::to_string(static_cast<long long>(width)) + " x " +
-                             std::to_string(static_cast<long long>(height)) + " pixels, more than " +
-                             std::to_string(kMaxPreviewSide) + " a side: choose a smaller --scale");
+    throw std::runtime_error(
+        "the preview would be " + std::to_string(static_cast<long long>(width)) + " x " +
+        std::to_string(static_cast<long long>(height)) + " pixels, more than " +
+        std::to_string(kMaxPreviewSide) + " a side: choose a smaller --scale");
   area.width = std::max(1, static_cast<int>(width));
   area.height = std::max(1, static_cast<int>(height));
   return area;
@@ -271,15 +294,18 @@ TImage DrawWorld(const TGLBaseSceneObject& world, uint32_t background, const TPr
   }
   // Nearer sprites over farther ones; at the same depth, later over earlier.
   std::vector<TPlaced> sprites = Sprites(world);
-  std::stable_sort(sprites.begin(), sprites.end(), [](const TPlaced& a, const TPlaced& b) { return a.z < b.z; });
+  std::stable_sort(sprites.begin(), sprites.end(),
+                   [](const TPlaced& a, const TPlaced& b) { return a.z < b.z; });
   std::map<std::tuple<const TImageData*, int, float>, TTexture> textures;
   for (const TPlaced& placed : sprites) {
     const TGLTexture& t = placed.sprite->Material.Texture;
     const TTexture* texture = nullptr;
     if (!t.Disabled && t.Picture() && t.Picture()->Width > 0 && t.Picture()->Height > 0) {
-      const auto key = std::make_tuple(t.Picture().get(), static_cast<int>(t.ImageAlpha), t.ImageGamma);
+      const auto key =
+          std::make_tuple(t.Picture().get(), static_cast<int>(t.ImageAlpha), t.ImageGamma);
       auto it = textures.find(key);
-      if (it == textures.end()) it = textures.emplace(key, MakeTexture(*t.Picture(), t.ImageAlpha, t.ImageGamma)).first;
+      if (it == textures.end())
+        it = textures.emplace(key, MakeTexture(*t.Picture(), t.ImageAlpha, t.ImageGamma)).first;
       texture = &it->second;
     }
     DrawSprite(image, area, placed, texture);
@@ -306,7 +332,8 @@ void DrawMarks(TImage& image, const TPreviewArea& area) {
     for (int x = static_cast<int>(cx - radius - 2); x <= static_cast<int>(cx + radius + 2); ++x) {
       const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
       const bool ring = std::fabs(d - radius) < 1.0;
-      const bool cross = d < radius && (std::fabs(x + 0.5 - cx) < 1.0 || std::fabs(y + 0.5 - cy) < 1.0);
+      const bool cross =
+          d < radius && (std::fabs(x + 0.5 - cx) < 1.0 || std::fabs(y + 0.5 - cy) < 1.0);
       if (ring || cross) plot(x, y, 255, 0, 255);
     }
 }

@@ -47,7 +47,8 @@ TPreviewArea LevelArea(const platform::TGLBaseSceneObject& world, double scale);
 
 // The sprites under `world`, drawn over `background` (RGBA as the viewer
 // keeps it).
-TImage DrawWorld(const platform::TGLBaseSceneObject& world, uint32_t background, const TPreviewArea& area);
+TImage DrawWorld(const platform::TGLBaseSceneObject& world, uint32_t background,
+                 const TPreviewArea& area);
 
 // The player's start (a ring and a cross) and the end line (dashed).
 void DrawMarks(TImage& image, const TPreviewArea& area);

@@ -28,7 +28,8 @@ const char kUsage[] =
     "pictures it cannot find.\n"
     "\n"
     "  --data DIR        the game's data folder, where the pictures are looked up\n"
-    "                    (default: " ALKASH_DATA_DIR ")\n"
+    "                    (default: " ALKASH_DATA_DIR
+    ")\n"
     "  --strict          warnings fail too (exit status 1)\n"
     "  --preview OUT.png draw the whole level (one FILE only) into a PNG picture,\n"
     "                    with the player's start and the level's end line marked\n"
@@ -53,7 +54,8 @@ std::string RealPath(const std::string& path) {
 std::string DefaultDataDir() {
   const std::string self = RealPath("/proc/self/exe");
   const std::string buildBin = RealPath(BUILD_BIN_DIR);
-  if (!self.empty() && !buildBin.empty() && self.substr(0, self.rfind('/')) == buildBin) return BUILD_ASSETS_DIR;
+  if (!self.empty() && !buildBin.empty() && self.substr(0, self.rfind('/')) == buildBin)
+    return BUILD_ASSETS_DIR;
   return ALKASH_DATA_DIR;
 }
 
@@ -88,7 +90,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--data" || arg.rfind("--data=", 0) == 0) {
       if (!value("--data", dataDir)) return Usage("--data needs a folder");
     } else if (arg == "--preview" || arg.rfind("--preview=", 0) == 0) {
-      if (!value("--preview", previewPath) || previewPath.empty()) return Usage("--preview needs a file name");
+      if (!value("--preview", previewPath) || previewPath.empty())
+        return Usage("--preview needs a file name");
     } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
       std::string text;
       char* end = nullptr;
@@ -104,7 +107,8 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) return Usage("no level file given");
-  if (!previewPath.empty() && files.size() != 1) return Usage("--preview draws one level: give one FILE");
+  if (!previewPath.empty() && files.size() != 1)
+    return Usage("--preview draws one level: give one FILE");
 
   // Everything the user named is read (or made absolute) before the data
   // folder becomes the working directory, where the game's pictures are.
@@ -120,7 +124,8 @@ int main(int argc, char** argv) {
   if (!previewPath.empty()) previewPath = Absolute(previewPath);
   if (dataDir.empty()) dataDir = DefaultDataDir();
   if (::chdir(dataDir.c_str()) != 0) {
-    std::fprintf(stderr, "check-level: cannot use the data folder %s: %s (give it with --data DIR)\n",
+    std::fprintf(stderr,
+                 "check-level: cannot use the data folder %s: %s (give it with --data DIR)\n",
                  dataDir.c_str(), std::strerror(errno));
     return kErrors;
   }
@@ -137,7 +142,8 @@ int main(int argc, char** argv) {
     const leveltools::TCheckResult result = checker.Check(contents[i]);
     for (const leveltools::TMessage& message : result.messages)
       std::printf("%s\n", leveltools::FormatMessage(files[i], message).c_str());
-    for (const std::string& line : leveltools::SummaryLines(files[i], result)) std::printf("%s\n", line.c_str());
+    for (const std::string& line : leveltools::SummaryLines(files[i], result))
+      std::printf("%s\n", line.c_str());
     if (result.errors > 0)
       status = kErrors;
     else if (result.warnings > 0 && strict && status == kClean)
@@ -149,12 +155,13 @@ int main(int argc, char** argv) {
     leveltools::LoadLevelObjects(contents[0], objects);  // the checker has said why it stopped
     try {
       const leveltools::TPreviewArea area = leveltools::LevelArea(*world.Form().world, scale);
-      leveltools::TImage image = leveltools::DrawWorld(*world.Form().world, world.Form().Viewer.BackgroundColor, area);
+      leveltools::TImage image =
+          leveltools::DrawWorld(*world.Form().world, world.Form().Viewer.BackgroundColor, area);
       leveltools::DrawMarks(image, area);
       leveltools::WritePng(image, previewPath);
-      std::printf("%s: preview %s: %d x %d pixels, X %.2f to %.2f, Y %.2f to %.2f\n", files[0].c_str(),
-                  previewPath.c_str(), area.width, area.height, area.left, area.left + area.width / scale,
-                  area.top - area.height / scale, area.top);
+      std::printf("%s: preview %s: %d x %d pixels, X %.2f to %.2f, Y %.2f to %.2f\n",
+                  files[0].c_str(), previewPath.c_str(), area.width, area.height, area.left,
+                  area.left + area.width / scale, area.top - area.height / scale, area.top);
     } catch (const std::exception& error) {
       std::printf("%s: error: no preview: %s\n", files[0].c_str(), error.what());
       status = kErrors;
