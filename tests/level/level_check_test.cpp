@@ -364,6 +364,15 @@ TEST_F(CheckLevelProgramTest, PicturesComeFromTheDataFolder) {
   EXPECT_NE(missing.output.find("cannot use the data folder"), std::string::npos) << missing.output;
 }
 
+// Run from the build tree, the checker takes the repository's assets as the
+// data folder (the installed one need not exist).
+TEST_F(CheckLevelProgramTest, BuildTreeUsesTheRepositorysAssets) {
+  const std::string level = Level("level", "<ASFALT>\nType= \"8\"\n</ASFALT>\n<LIGHT></LIGHT>\n");
+  const CheckRun run = CheckLevel({"--strict", level});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(": 0 errors, 0 warnings"), std::string::npos) << run.output;
+}
+
 // The preview: a PNG of the whole level at the scale asked for, with the
 // start and the end line marked.
 struct Png {
