@@ -373,6 +373,31 @@ TEST_F(CheckLevelProgramTest, BuildTreeUsesTheRepositorysAssets) {
   EXPECT_NE(run.output.find(": 0 errors, 0 warnings"), std::string::npos) << run.output;
 }
 
+// Installed in libexec/alkash-street, the checker finds the data in
+// share/alkash-street of the same tree, wherever the tree is.
+TEST_F(CheckLevelProgramTest, InstalledTreeUsesItsOwnData) {
+  TempDir tree;
+  const std::filesystem::path programs = tree.Path() + "/libexec/alkash-street";
+  const std::filesystem::path data = tree.Path() + "/share/alkash-street";
+  std::filesystem::create_directories(programs);
+  std::filesystem::create_directories(data / "Image");
+  std::filesystem::copy_file(CHECK_LEVEL_BIN, programs / "check-level");
+  for (const char* picture : {"trava.bmp", "asflt1.bmp", "Lantern.bmp"})
+    std::filesystem::copy_file(std::string(ASSETS_DIR "/Image/") + picture,
+                               data / "Image" / picture);
+  const std::string level =
+      Level("level", "<ASFALT>\nType= \"1\"\n</ASFALT>\n<CITIZEN></CITIZEN>\n<LIGHT></LIGHT>\n");
+  const std::string command =
+      std::string("'") + (programs / "check-level").string() + "' '" + level + "' 2>&1";
+  const testsupport::CommandResult run = RunCommand({"sh", "-c", command});
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_NE(run.output.find("CITIZEN cannot be built: Cannot open file \"" + data.string() +
+                            "/Image/citizen.bmp\""),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find(": 1 error, 0 warnings"), std::string::npos) << run.output;
+}
+
 // The preview: a PNG of the whole level at the scale asked for, with the
 // start and the end line marked.
 struct Png {

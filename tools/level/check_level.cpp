@@ -49,13 +49,17 @@ std::string RealPath(const std::string& path) {
   return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-// The installed data, unless this program runs from the build tree, where
-// the repository's assets are the data.
+// The repository's assets when this program runs from the build tree; else
+// the data beside it in an installed tree (libexec/alkash-street/check-level
+// finds share/alkash-street), wherever that tree has been moved; else the
+// installed data folder.
 std::string DefaultDataDir() {
   const std::string self = RealPath("/proc/self/exe");
-  const std::string buildBin = RealPath(BUILD_BIN_DIR);
-  if (!self.empty() && !buildBin.empty() && self.substr(0, self.rfind('/')) == buildBin)
-    return BUILD_ASSETS_DIR;
+  if (self.empty()) return ALKASH_DATA_DIR;
+  const std::string folder = self.substr(0, self.rfind('/'));
+  if (folder == RealPath(BUILD_BIN_DIR)) return BUILD_ASSETS_DIR;
+  const std::string beside = RealPath(folder + "/" + DATA_FROM_PROGRAM);
+  if (!beside.empty()) return beside;
   return ALKASH_DATA_DIR;
 }
 
