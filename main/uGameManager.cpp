@@ -286,7 +286,18 @@ void TGameManager::LoadLevel(const std::string& FileName) {
   ParseLevel(stream);
 }
 
-void TGameManager::ParseLevel(TStream& stream) {
+void TGameManager::ParseLevel(TStream& stream) { ParseLevelInto(stream, *objects); }
+
+TGameObject* NewLevelObject(const std::string& tagName) {
+  const std::string kind = UpperCaseAscii(tagName);
+  if (kind == "GRASS") return new TGrass();
+  if (kind == "LIGHT") return new TLighter();
+  if (kind == "CITIZEN") return new TCitizen();
+  if (kind == "ASFALT") return new TAsfalt(1);
+  return nullptr;
+}
+
+void ParseLevelInto(TStream& stream, TGameObjectList& objects) {
   TMemoryStream body;
   TTextParser parser(false);
   parser.SetStream(&stream);
@@ -294,16 +305,7 @@ void TGameManager::ParseLevel(TStream& stream) {
   do {
     parser.ReadElement(body, tagName);
     const std::string kind = UpperCaseAscii(tagName);
-    TGameObject* object = nullptr;
-    if (kind == "GRASS")
-      object = objects->AddObject(new TGrass());
-    else if (kind == "LIGHT")
-      object = objects->AddObject(new TLighter());
-    else if (kind == "CITIZEN")
-      object = objects->AddObject(new TCitizen());
-    else if (kind == "ASFALT")
-      object = objects->AddObject(new TAsfalt(1));
-    if (object) {
+    if (TGameObject* object = objects.AddObject(NewLevelObject(kind))) {
       parser.OnAttribute = {object, &TGameObject::ReadProperty};
       parser.ParseAttributes(body);
       if (kind == "ASFALT") object->AfterLoad();

@@ -32,6 +32,7 @@ class TGameManager {
   void LoadProgress();
   // Appends the objects of the level file to `objects`.
   void LoadLevel(const std::string& FileName);
+  // Appends the objects of every element of `stream` to `objects`.
   void ParseLevel(platform::TStream& stream);
 
   // The menu nodes belong to the scene, not to the manager.
@@ -61,3 +62,20 @@ inline constexpr int kIntroLevel = 4;
 inline constexpr float kPointsPerFrame = 1.0f;
 inline constexpr char kSaveFileName[] = "Save";
 inline constexpr char kLevelFilePrefix[] = "level";
+
+// ---------------------------------------------------------------- level files
+// The loader's rules, shared with the level tools so that they read a level
+// exactly as the game does.
+
+// The kind words a level's tags name, in the order the loader tries them.
+inline constexpr const char* kLevelKindWords[] = {"GRASS", "LIGHT", "CITIZEN", "ASFALT"};
+
+// The world object a level element's tag asks for (the kind word compared
+// ignoring letter case), not yet in any list; null for any other tag. Raises
+// when the kind's picture cannot be read.
+TGameObject* NewLevelObject(const std::string& tagName);
+
+// Reads every element of `stream` and appends the objects it creates to
+// `objects`, applying each element's attributes in turn. An error ends the
+// load at once; the objects created before it stay in the list.
+void ParseLevelInto(platform::TStream& stream, TGameObjectList& objects);

@@ -12,6 +12,10 @@
 struct TCreateScenery {};
 inline constexpr TCreateScenery CreateScenery{};
 
+// The attribute keys a level element's pairs may name (compared ignoring
+// letter case).
+inline constexpr const char* kLevelAttributeKeys[] = {"POSX", "POSY", "TYPE", "ROLL"};
+
 class TGameObject : public platform::TGLSprite {
  public:
   // Plain construction: a sprite in `world` with the picture
@@ -25,8 +29,8 @@ class TGameObject : public platform::TGLSprite {
 
   // The level loader's attribute handler: ApplyProperty, result ignored.
   void ReadProperty(const std::string& Name, const std::string& Value);
-  // Applies POSX, POSY, TYPE or ROLL; false for any other key. The value is
-  // converted first, whatever the key.
+  // Applies POSX, POSY, TYPE or ROLL (kLevelAttributeKeys); false for any
+  // other key. The value is converted first, whatever the key.
   bool ApplyProperty(const std::string& Name, const std::string& Value);
   // Appends the object as a level element under `kindWord`.
   void WriteProperties(platform::TStringList& lines, const std::string& kindWord, bool writePosX,

@@ -170,5 +170,55 @@ TEST_F(LauncherTest, ResetProgressStartsOverAndKeepsTheOldSave) {
   EXPECT_EQ(Read(work / "Save"), "1\r\n");
 }
 
+// --level plays a file as level 1 in a scratch folder of its own: the street
+// is the file's (all grass, where the shipped level 1 has asphalt), and the
+// player's folder, progress file included, is left exactly as it was; the
+// scratch folder goes with the game.
+TEST_F(LauncherTest, LevelPlaysTheFileAndLeavesThePlayersFolderAlone) {
+  const fs::path work = xdg() / "alkash-street";
+  Write(work / "Save", "3\r\n");
+  Write(work / "level1", "<ASFALT>\r\nPosX= \"0.50\"\r\nPosY= \"-10.00\"\r\n</ASFALT>\r\n");
+  const std::string workBefore = Snapshot(work);
+  std::string field;
+  for (int row = -14; row <= -3; ++row) {
+    for (int column = -6; column <= 6; ++column) {
+      field += "<GRASS>\nPosX= \"" + std::to_string(column) + ".5\"\nPosY= \"" + std::to_string(row) +
+               ".5\"\n</GRASS>\n";
+    }
+  }
+  Write(elsewhere() / "field", field);
+  const fs::path scratchRoot = fs::path(sandbox.Path()) / "tmp";
+  fs::create_directories(scratchRoot);
+
+  MainRun run({tree.Launcher(), "--level", "field"}, elsewhere().string(),
+              {{"HOME", home().string()}, {"XDG_DATA_HOME", xdg().string()}, {"TMPDIR", scratchRoot.string()}});
+  ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
+  ASSERT_TRUE(run.WaitForPicture("the menu", MenuShown, 30s)) << run.Stderr();
+  // The scratch folder: the file as level1, progress at level 1, the rest
+  // linked to the data.
+  std::vector<fs::path> scratch(fs::directory_iterator(scratchRoot), fs::directory_iterator{});
+  ASSERT_EQ(scratch.size(), 1u);
+  EXPECT_EQ(Read(scratch[0] / "level1"), field);
+  EXPECT_EQ(Read(scratch[0] / "Save"), "1\r\n");
+  EXPECT_EQ(fs::read_symlink(scratch[0] / "level2"), fs::path(tree.Data()) / "level2");
+
+  run.ClickAt(kStartX, kStartY);
+  const auto green = [](Pixel p) { return p.g > p.r + 12 && p.g > p.b + 12; };
+  const auto fieldShown = [&](const Screenshot& s) {
+    return s.Count({0, 0, kWidth, kHeight}, green) > kWidth * kHeight * 4 / 5;
+  };
+  EXPECT_TRUE(run.WaitForPicture("the field of grass", fieldShown, 30s)) << run.Stderr();
+
+  run.KeyDown("Escape");
+  const bool menu = run.WaitForPicture("the menu again", MenuShown, 20s);
+  run.KeyUp("Escape");
+  ASSERT_TRUE(menu) << run.Stderr();
+  Exit(run);
+
+  EXPECT_EQ(Snapshot(work), workBefore) << "the player's folder changed";
+  EXPECT_TRUE(fs::is_empty(scratchRoot)) << "the scratch folder stayed";
+  EXPECT_EQ(run.Stderr().find("alkash-street:"), std::string::npos) << "the launcher complained: " << run.Stderr();
+}
+
 }  // namespace
 }  // namespace maintest

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the level-reader fuzz target with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer into its own build folder (incrementally), then
-# runs it for a fixed number of inputs on the committed seed corpus.
+# Builds a level fuzz target (FUZZ_TARGET: fuzz_level, the game's level
+# reader, by default; fuzz_level_check, the level checker) with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer into its own build folder
+# (incrementally), then runs it for a fixed number of inputs on the committed
+# seed corpus.
 #   run_fuzz.sh [build folder] [extra libFuzzer options...]
 # FUZZ_RUNS sets the number of inputs (20000 by default).
 set -euo pipefail
@@ -9,6 +11,7 @@ src="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$src/build/fuzz}"
 shift || true
 runs="${FUZZ_RUNS:-20000}"
+target="${FUZZ_TARGET:-fuzz_level}"
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 if [ ! -f "$out/CMakeCache.txt" ]; then
@@ -18,12 +21,12 @@ if [ ! -f "$out/CMakeCache.txt" ]; then
     -DCMAKE_CXX_FLAGS="$sanitizers -fsanitize=fuzzer-no-link" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
 fi
-cmake --build "$out" --target fuzz_level -j"${FUZZ_JOBS:-2}" >/dev/null
+cmake --build "$out" --target "$target" -j"${FUZZ_JOBS:-2}" >/dev/null
 
 # New inputs go to a scratch folder (the first one named): the committed
 # corpus is only read.
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-"$out/bin/fuzz_level" -runs="$runs" -seed="${FUZZ_SEED:-1}" -max_len=4096 -timeout=10 \
+"$out/bin/$target" -runs="$runs" -seed="${FUZZ_SEED:-1}" -max_len=4096 -timeout=10 \
   -dict="$src/tests/fuzz/level.dict" "$@" "$scratch" "$src/tests/fuzz/corpus"

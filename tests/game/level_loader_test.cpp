@@ -333,4 +333,29 @@ TEST_F(LevelLoaderTest, WrittenObjectsReadBackAsTheSameKindPlaceTypeAndRoll) {
   }
 }
 
+// The word lists the level tools suggest from are the words the loader
+// takes: each kind word creates its kind in any letter case, each key is
+// applied, and near misses are not.
+TEST_F(LevelLoaderTest, KindWordsAndKeysAreTheLoadersOwn) {
+  const std::type_info* classes[] = {&typeid(TGrass), &typeid(TLighter), &typeid(TCitizen), &typeid(TAsfalt)};
+  ASSERT_EQ(std::size(kLevelKindWords), std::size(classes));
+  for (size_t i = 0; i < std::size(kLevelKindWords); ++i) {
+    const std::string word = kLevelKindWords[i];
+    std::string lower = word;
+    for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+    for (const std::string& tag : {word, lower}) {
+      std::unique_ptr<TGameObject> object(NewLevelObject(tag));
+      ASSERT_NE(object, nullptr) << tag;
+      EXPECT_EQ(typeid(*object), *classes[i]) << tag;
+    }
+    EXPECT_EQ(NewLevelObject(word + " "), nullptr);
+    EXPECT_EQ(NewLevelObject(word.substr(1)), nullptr);
+  }
+  EXPECT_EQ(NewLevelObject(""), nullptr);
+
+  TGrass grass;
+  for (const char* key : kLevelAttributeKeys) EXPECT_TRUE(grass.ApplyProperty(key, "1")) << key;
+  for (const char* key : {"POS", "POSXX", "TYPES", "ROL", "X"}) EXPECT_FALSE(grass.ApplyProperty(key, "1")) << key;
+}
+
 }  // namespace

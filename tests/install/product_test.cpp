@@ -117,7 +117,9 @@ const std::vector<std::string> kUsage{"Usage: alkash-street [--reset-progress] [
 const std::vector<std::string> kHelp{"Usage: alkash-street [--reset-progress] [showreel]",
                                      "--reset-progress", "--help", "--version", "showreel",
                                      "alkash-street", "every new game starts at level 4",
-                                     "start over with\n  alkash-street --reset-progress"};
+                                     "start over with\n  alkash-street --reset-progress",
+                                     "alkash-street --level FILE|N", "--level FILE|N",
+                                     "alkash-street check-level [--strict] [--preview OUT.png] FILE..."};
 
 INSTANTIATE_TEST_SUITE_P(
     Options, LauncherCommandLineTest,
@@ -131,7 +133,24 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"--reset-progress", "--fast"},
                                     2,
                                     {},
-                                    {"unknown option '--fast'", kUsage[0]}}),
+                                    {"unknown option '--fast'", kUsage[0]}},
+                    CommandLineCase{"LevelWithoutFile", {"--level"}, 2, {}, {"--level needs a level file", kUsage[0]}},
+                    CommandLineCase{"LevelOfTheDemo",
+                                    {"--level", "1", "showreel"},
+                                    2,
+                                    {},
+                                    {"--level plays the game, not the demo", kUsage[0]}},
+                    CommandLineCase{"LevelWithReset",
+                                    {"--reset-progress", "--level", "1"},
+                                    2,
+                                    {},
+                                    {"--level leaves the progress alone"}},
+                    CommandLineCase{"LevelFileMissing",
+                                    {"--level", "no-such-level"},
+                                    1,
+                                    {},
+                                    {"alkash-street: cannot read the level file 'no-such-level'"}},
+                    CommandLineCase{"LevelNumberNotShipped", {"--level=9"}, 1, {}, {"there is no level 9 in"}}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
 
 TEST_F(ProductTest, VersionIsTheProjectVersion) {
@@ -150,6 +169,37 @@ TEST_F(ProductTest, LauncherWithoutTheProgramsSaysWhatIsMissing) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(Contains(result.output, "alkash-street: the programs are missing")) << result.output;
   EXPECT_FALSE(fs::exists(elsewhere.File(".local"))) << "it prepared a folder for a game it cannot run";
+}
+
+// The level checker, through the launcher: installed beside the programs,
+// checking files named relative to where the user is, against the installed
+// data, with the checker's own exit status.
+TEST_F(ProductTest, LauncherRunsTheLevelChecker) {
+  EXPECT_TRUE(fs::exists(fs::path(Tree().Programs()) / "check-level"));
+  TempDir here;
+  Write(fs::path(here.Path()) / "mine", "<ASFALT>\nType= \"8\"\n</ASFALT>\n<TREE></TREE>\n");
+  Write(fs::path(here.Path()) / "broken", "<ASFALT>\nType= \"9\"\n</ASFALT>\n");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string part;
+  } cases[] = {
+      {{"mine"}, 0, "mine:4:2: warning: unknown kind 'TREE'"},
+      {{"--strict", "mine"}, 1, "mine: 0 errors, 1 warning"},
+      {{"broken"}, 2, "broken:2:1: error: ASFALT of Type 9 has no picture: Could not open file: Image\\asflt9.bmp"},
+      {{"--help"}, 0, "usage: check-level"},
+  };
+  for (const Case& c : cases) {
+    // sh -c COMMAND FOLDER LAUNCHER ARGS...: run where the files are.
+    std::string command = "cd \"$0\" && HOME=\"$0\" XDG_DATA_HOME= exec \"$1\" check-level";
+    for (size_t i = 0; i < c.args.size(); ++i) command += " \"${" + std::to_string(i + 2) + "}\"";
+    std::vector<std::string> argv{"sh", "-c", command + " 2>&1", here.Path(), Tree().Launcher()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandResult result = RunCommand(argv);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.args.back() << "\n" << result.output;
+    EXPECT_TRUE(Contains(result.output, c.part)) << c.part << " not in:\n" << result.output;
+  }
+  EXPECT_FALSE(fs::exists(fs::path(here.Path()) / ".local")) << "checking prepared a working folder";
 }
 
 // ---------------------------------------------------------------- desktop
@@ -230,6 +280,8 @@ TEST_F(ProductTest, ManPageRendersWithoutWarningsAndTellsHowToStartOver) {
   EXPECT_TRUE(Contains(text.output, "--reset-progress")) << text.output;
   EXPECT_TRUE(Contains(text.output, "alkash-street --reset-progress")) << text.output;
   EXPECT_TRUE(Contains(text.output, "XDG_DATA_HOME")) << text.output;
+  EXPECT_TRUE(Contains(text.output, "alkash-street --level FILE|N")) << text.output;
+  EXPECT_TRUE(Contains(text.output, "alkash-street check-level")) << text.output;
 }
 
 // ---------------------------------------------------------------- package
@@ -248,6 +300,7 @@ TEST(DebianPackageTest, HoldsTheWholeProductAndItsRuntimeDependencies) {
            "./usr/bin/alkash-street",
            "./usr/libexec/alkash-street/main",
            "./usr/libexec/alkash-street/showreel",
+           "./usr/libexec/alkash-street/check-level",
            "./usr/share/alkash-street/Save",
            "./usr/share/alkash-street/level4",
            "./usr/share/alkash-street/Image/alkash.bmp",
@@ -271,7 +324,8 @@ TEST(DebianPackageTest, HoldsTheWholeProductAndItsRuntimeDependencies) {
     EXPECT_FALSE(Contains(contents.output, stray)) << stray << " in the package";
   }
   // The launcher and the programs can be run by anyone.
-  for (const std::string program : {"./usr/bin/alkash-street", "./usr/libexec/alkash-street/main"}) {
+  for (const std::string program :
+       {"./usr/bin/alkash-street", "./usr/libexec/alkash-street/main", "./usr/libexec/alkash-street/check-level"}) {
     const size_t at = contents.output.find(" " + program + "\n");
     ASSERT_NE(at, std::string::npos);
     const size_t line = contents.output.rfind('\n', at) + 1;

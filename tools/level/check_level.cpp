@@ -1,0 +1,176 @@
+// check-level: checks level files as the game reads them, and draws a whole
+// level into a picture. See docs/levels.md.
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LevelCheck.h"
+#include "LevelPreview.h"
+#include "platform/Streams.h"
+#include "uGameObjectList.h"
+#include "uMain.h"
+
+namespace {
+
+constexpr int kClean = 0, kWarnings = 1, kErrors = 2;
+
+const char kUsage[] =
+    "usage: check-level [--data DIR] [--strict] [--preview OUT.png [--scale PIXELS]] FILE...\n"
+    "\n"
+    "Checks level files as the game reads them and reports, as file:line:column,\n"
+    "every value the game cannot read, what it skips without a word, and the\n"
+    "pictures it cannot find.\n"
+    "\n"
+    "  --data DIR        the game's data folder, where the pictures are looked up\n"
+    "                    (default: " ALKASH_DATA_DIR
+    ")\n"
+    "  --strict          warnings fail too (exit status 1)\n"
+    "  --preview OUT.png draw the whole level (one FILE only) into a PNG picture,\n"
+    "                    with the player's start and the level's end line marked\n"
+    "  --scale PIXELS    pixels a unit in the preview (default 32; the game shows 68.8)\n"
+    "\n"
+    "Exit status: 0 clean, 1 warnings with --strict, 2 errors.\n";
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// The repository's assets when this program runs from the build tree; else
+// the data beside it in an installed tree (libexec/alkash-street/check-level
+// finds share/alkash-street), wherever that tree has been moved; else the
+// installed data folder.
+std::string DefaultDataDir() {
+  const std::string self = RealPath("/proc/self/exe");
+  if (self.empty()) return ALKASH_DATA_DIR;
+  const std::string folder = self.substr(0, self.rfind('/'));
+  if (folder == RealPath(BUILD_BIN_DIR)) return BUILD_ASSETS_DIR;
+  const std::string beside = RealPath(folder + "/" + DATA_FROM_PROGRAM);
+  if (!beside.empty()) return beside;
+  return ALKASH_DATA_DIR;
+}
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "check-level: %s\n%s", problem.c_str(), kUsage);
+  return kErrors;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dataDir, previewPath;
+  double scale = 32;
+  bool strict = false;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const std::string& option, std::string& out) {
+      if (arg == option) {
+        if (i + 1 >= argc) return false;
+        out = argv[++i];
+        return true;
+      }
+      out = arg.substr(option.size() + 1);
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return kClean;
+    } else if (arg == "--strict") {
+      strict = true;
+    } else if (arg == "--data" || arg.rfind("--data=", 0) == 0) {
+      if (!value("--data", dataDir)) return Usage("--data needs a folder");
+    } else if (arg == "--preview" || arg.rfind("--preview=", 0) == 0) {
+      if (!value("--preview", previewPath) || previewPath.empty())
+        return Usage("--preview needs a file name");
+    } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
+      std::string text;
+      char* end = nullptr;
+      if (value("--scale", text)) scale = std::strtod(text.c_str(), &end);
+      if (!end || *end || text.empty() || !(scale > 0) || scale > 1024)
+        return Usage("--scale needs a number of pixels a unit, above 0 and at most 1024");
+    } else if (arg == "--") {
+      for (++i; i < argc; ++i) files.emplace_back(argv[i]);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Usage("unknown option " + arg);
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.empty()) return Usage("no level file given");
+  if (!previewPath.empty() && files.size() != 1)
+    return Usage("--preview draws one level: give one FILE");
+
+  // Everything the user named is read (or made absolute) before the data
+  // folder becomes the working directory, where the game's pictures are.
+  std::vector<std::string> contents(files.size());
+  std::vector<std::string> unreadable(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    try {
+      contents[i] = platform::ReadWholeFile(files[i]);
+    } catch (const std::exception& error) {
+      unreadable[i] = error.what();
+    }
+  }
+  if (!previewPath.empty()) previewPath = Absolute(previewPath);
+  if (dataDir.empty()) dataDir = DefaultDataDir();
+  if (::chdir(dataDir.c_str()) != 0) {
+    std::fprintf(stderr,
+                 "check-level: cannot use the data folder %s: %s (give it with --data DIR)\n",
+                 dataDir.c_str(), std::strerror(errno));
+    return kErrors;
+  }
+
+  int status = kClean;
+  leveltools::TLevelWorld world;
+  leveltools::TLevelChecker checker;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!unreadable[i].empty()) {
+      std::printf("%s: error: %s\n", files[i].c_str(), unreadable[i].c_str());
+      status = kErrors;
+      continue;
+    }
+    const leveltools::TCheckResult result = checker.Check(contents[i]);
+    for (const leveltools::TMessage& message : result.messages)
+      std::printf("%s\n", leveltools::FormatMessage(files[i], message).c_str());
+    for (const std::string& line : leveltools::SummaryLines(files[i], result))
+      std::printf("%s\n", line.c_str());
+    if (result.errors > 0)
+      status = kErrors;
+    else if (result.warnings > 0 && strict && status == kClean)
+      status = kWarnings;
+  }
+
+  if (!previewPath.empty() && unreadable[0].empty()) {
+    TGameObjectList objects;
+    leveltools::LoadLevelObjects(contents[0], objects);  // the checker has said why it stopped
+    try {
+      const leveltools::TPreviewArea area = leveltools::LevelArea(*world.Form().world, scale);
+      leveltools::TImage image =
+          leveltools::DrawWorld(*world.Form().world, world.Form().Viewer.BackgroundColor, area);
+      leveltools::DrawMarks(image, area);
+      leveltools::WritePng(image, previewPath);
+      std::printf("%s: preview %s: %d x %d pixels, X %.2f to %.2f, Y %.2f to %.2f\n",
+                  files[0].c_str(), previewPath.c_str(), area.width, area.height, area.left,
+                  area.left + area.width / scale, area.top - area.height / scale, area.top);
+    } catch (const std::exception& error) {
+      std::printf("%s: error: no preview: %s\n", files[0].c_str(), error.what());
+      status = kErrors;
+    }
+  }
+  std::fflush(stdout);
+  return status;
+}
