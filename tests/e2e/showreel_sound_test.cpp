@@ -19,14 +19,10 @@ constexpr double kLow = 400, kHigh = 1500;  // band edges in Hz
 // A second of sound after a screen change, once the change has settled.
 constexpr double kSettle = 0.3, kWindow = 1.0;
 
-bool ScreenColourIs(const Screenshot& s, Pixel colour) { return s.At(700, 250) == colour; }
-
 TEST(Showreel, PlaysTheSoundOfEachScreen) {
   ShowreelRun demo;
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) {
-    return s.At(20, 300) == Pixel{0, 0, 0};
-  }));
+  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
 
   // Screen 0: the start music.
   demo.Skip(kSettle);
@@ -46,34 +42,22 @@ TEST(Showreel, PlaysTheSoundOfEachScreen) {
   }
 
   // Screen 1: the start music stops, the warning music plays.
-  demo.Press("space");
-  ASSERT_TRUE(demo.WaitForPicture("screen 1", [](const Screenshot& s) {
-    return s.At(140, 45) != Pixel{0, 0, 0};
-  }));
+  ASSERT_TRUE(demo.Advance(1));
   demo.Skip(kSettle);
   const std::vector<float> warning = demo.Listen(kWindow);
   EXPECT_LT(HighBandRms(warning, kHigh), 0.01) << "the start music should stop on screen 1";
   EXPECT_GT(LowBandRms(warning, kLow), 0.05) << "the warning music should play on screen 1";
 
   // Screen 2: the menu music; screen 3: it stops and the voice speaks.
-  demo.Press("space");
-  ASSERT_TRUE(demo.WaitForPicture("screen 2", [](const Screenshot& s) {
-    return ScreenColourIs(s, {112, 25, 103});
-  }));
+  ASSERT_TRUE(demo.Advance(2));
   demo.Skip(kSettle);
   EXPECT_GT(Rms(demo.Listen(kWindow)), 0.01) << "the menu music should play on screen 2";
-  demo.Press("space");
-  ASSERT_TRUE(demo.WaitForPicture("screen 3", [](const Screenshot& s) {
-    return ScreenColourIs(s, {250, 130, 0});
-  }));
+  ASSERT_TRUE(demo.Advance(3));
   demo.Skip(kSettle);
   EXPECT_GT(Rms(demo.Listen(2.0)), 0.01) << "the voice should speak on screen 3";
 
   // Screen 4: the thunderstorm, which goes on past the last screen.
-  demo.Press("space");
-  ASSERT_TRUE(demo.WaitForPicture("screen 4", [](const Screenshot& s) {
-    return ScreenColourIs(s, {100, 100, 100});
-  }));
+  ASSERT_TRUE(demo.Advance(4));
   demo.Skip(kSettle);
   EXPECT_GT(Rms(demo.Listen(kWindow)), 0.02) << "the thunderstorm should play on screen 4";
   demo.Press("space");
