@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <tuple>
 
@@ -13,7 +14,10 @@ using testsupport::AudioCapture;
 ShowreelRun::ShowreelRun(const Options& options) : audio_(dir_.File("sound.raw")) {
   dir_.LinkEntriesOf(ASSETS_DIR, options.missingAssets);
   testsupport::ChildProcess::Options run;
-  run.argv = {SHOWREEL_BIN};
+  // Another build of the demo may be put to the same tests (a changed copy,
+  // to see that the tests notice the change).
+  const char* other = std::getenv("SHOWREEL_UNDER_TEST");
+  run.argv = {other && *other ? other : SHOWREEL_BIN};
   run.workingDirectory = dir_.Path();
   run.environment = {
       {"SDL_AUDIODRIVER", "disk"},
