@@ -145,11 +145,17 @@ TEST(Showreel, ShowsItsFiveScreensInOrderAndEndsWithZeroOnEscape) {
   // Step the first-person camera a little to the right (it moves 0.3 units
   // a millisecond): the ray passes beside her, she is lit again (shaded, so
   // far fewer edges keep the skin's exact colours), and no triangle is drawn.
+  // The camera moves on the frames that see the key held, by the time since
+  // the frame before: a busy machine's long frame may miss a short press, or
+  // take it for a longer step. Press again until she is lit; a few steps
+  // still keep her in view.
   const int highlighted = SkinPixels(demo.Capture(), skin);
-  demo.Press("Right", 60ms);
-  EXPECT_TRUE(demo.WaitForPicture("the MD2 figure lit again", [&](const Screenshot& s) {
-    return SkinPixels(s, skin) < highlighted / 2;
-  }));
+  auto litAgain = [&](const Screenshot& s) { return SkinPixels(s, skin) < highlighted / 2; };
+  for (int press = 0; press < 4 && !litAgain(demo.Capture()); ++press) {
+    demo.Press("Right", 60ms);
+    testsupport::WaitUntil([&] { return litAgain(demo.Capture()); }, 2s, 30ms);
+  }
+  EXPECT_TRUE(demo.WaitForPicture("the MD2 figure lit again", litAgain));
   for (int i = 0; i < 5; ++i) {
     const Screenshot missed = demo.Capture();
     ASSERT_EQ(RedPixels(missed), 0)
