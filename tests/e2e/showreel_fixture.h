@@ -35,6 +35,9 @@ inline constexpr int kWidth = 725, kHeight = 683;
 // pick ray runs through it.
 inline constexpr int kCentreX = kWidth / 2, kCentreY = kHeight / 2;
 
+// How long a key is held by default: half the demo's pause after a space,
+// so a press is seen by any frame shorter than this and, however late the
+// frame that sees it, is let go before that pause ends.
 inline constexpr auto kPressHold = 125ms;
 
 // Which of the five screens a picture shows, by colours only that screen
@@ -69,9 +72,8 @@ class ShowreelRun {
   bool WaitForWindow(std::chrono::milliseconds timeout = 20s);
   const testsupport::X11Window& Window() const { return window_.value(); }
   testsupport::XTestInput& Input() { return input_; }
-  // A press of `key` (an X key name: "space", "Escape", "F4", "Right").
-  // The default hold is seen by any frame shorter than it and, for space,
-  // ends within the demo's 250 ms pause, so it moves one screen only.
+  // A press of `key` (an X key name: "space", "Escape", "F4", "Right"),
+  // held for `hold`.
   void Press(const std::string& key, std::chrono::milliseconds hold = kPressHold);
   Screenshot Capture() const;
 
