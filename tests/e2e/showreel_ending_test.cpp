@@ -28,8 +28,7 @@ TEST(Showreel, EndsWithZeroOnEscapeWhileTheVoiceSpeaks) {
   // Screen 3 stops the menu music, so what is heard from now on is speech.
   demo.Skip(0.3);
   ASSERT_GT(testsupport::Rms(demo.Listen(0.5)), 0.01) << "the voice should be speaking";
-  demo.Press("Escape");
-  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
 }
 
 TEST(Showreel, SpaceHeldMovesOneScreenPerPause) {
@@ -57,10 +56,7 @@ TEST(Showreel, SpaceHeldMovesOneScreenPerPause) {
   EXPECT_GE(took, 4 * kPause) << "one screen per pause, never more";
 
   // Past the last screen nothing more is drawn, and Escape still ends it.
-  // The demo may still be in the pause of the last space it saw, and a press
-  // that begins and ends within one pause is never seen: hold it longer.
-  demo.Press("Escape", 2 * kPause);
-  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
 }
 
 // The disk driver opens /dev/full happily; every write to it fails. The
@@ -75,8 +71,7 @@ TEST(Showreel, CarriesOnSilentlyWhenTheSoundOutputFails) {
   for (int screen = 1; screen <= 4; ++screen) ASSERT_TRUE(demo.Advance(screen)) << demo.Stderr();
   demo.Press("F4");
   EXPECT_TRUE(demo.Process().Running());
-  demo.Press("Escape");
-  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
 }
 
 }  // namespace

@@ -45,6 +45,13 @@ void ShowreelRun::Press(const std::string& key, std::chrono::milliseconds hold) 
   input_.Tap(key, hold);
 }
 
+std::optional<int> ShowreelRun::EndWithEscape(std::chrono::milliseconds timeout) {
+  input_.KeyDown("Escape");
+  const std::optional<int> code = process_->WaitForExit(timeout);
+  input_.KeyUp("Escape");
+  return code;
+}
+
 testing::AssertionResult ShowreelRun::Advance(int next) {
   constexpr int kPresses = 3;
   int seen = -1;

@@ -77,6 +77,12 @@ class ShowreelRun {
   void Press(const std::string& key, std::chrono::milliseconds hold = kPressHold);
   Screenshot Capture() const;
 
+  // Holds Escape until the demo ends and gives its exit code (std::nullopt
+  // if it runs on past `timeout`). Held, not pressed: a press that begins
+  // and ends within one long frame, or within the demo's pause after a
+  // space, is never seen.
+  std::optional<int> EndWithEscape(std::chrono::milliseconds timeout = 10s);
+
   // Presses space and waits until screen `next` shows. A frame longer than
   // the press (a very busy machine) may miss it, as the demo's rules allow:
   // then it presses again, as long as the screen before still shows. Fails

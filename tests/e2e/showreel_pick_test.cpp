@@ -90,8 +90,7 @@ TEST(Showreel, ThePickRayFindsBothFiguresAndTheMarkerStaysPutOnAMiss) {
     return MarkerAt(s, kCentreX, kCentreY);
   }));
 
-  demo.Press("Escape");
-  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
 }
 
 }  // namespace

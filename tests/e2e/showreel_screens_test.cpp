@@ -182,8 +182,7 @@ TEST(Showreel, ShowsItsFiveScreensInOrderAndEndsWithZeroOnEscape) {
   }));
   EXPECT_FALSE(PromptColour(demo.Capture(), 625).has_value()) << "screen 4 has no prompt";
 
-  demo.Press("Escape");
-  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
 }
 
 }  // namespace

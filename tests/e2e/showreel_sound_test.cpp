@@ -33,7 +33,7 @@ TEST(Showreel, PlaysTheSoundOfEachScreen) {
   // F4: the oink, over the start music.
   {
     const int64_t before = demo.Audio().Frames();
-    demo.Press("F4");
+    demo.Press("F4", 400ms);  // longer than a frame of a very busy machine
     demo.Skip(0.9);
     const std::vector<float> oink =
         demo.Audio().Mono(before, before + testsupport::AudioCapture::FramesIn(1.0));
@@ -65,8 +65,7 @@ TEST(Showreel, PlaysTheSoundOfEachScreen) {
   EXPECT_GT(Rms(demo.Listen(kWindow)), 0.02)
       << "the thunderstorm should go on past the last screen";
 
-  demo.Press("Escape");
-  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
 }
 
 }  // namespace

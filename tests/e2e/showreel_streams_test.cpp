@@ -155,8 +155,7 @@ TEST(Showreel, EachScreenPlaysItsOwnStreamsAndStopsThoseBefore) {
     EXPECT_EQ(heard.streams.count("oink"), 1u) << "F4 should oink past the last screen";
   }
 
-  demo.Press("Escape");
-  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
 }
 
 // The oink's amplitude over successive 50 ms windows of `mix`.
@@ -211,8 +210,7 @@ TEST(Showreel, HoldingF4PlaysTheOinkOnceThroughWithoutRestartingIt) {
                           kTones[0].hz),
             kPlaying);
 
-  demo.Press("Escape");
-  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
 }
 
 }  // namespace

@@ -69,8 +69,7 @@ TEST(Showreel, ShowsTheWarningTextAsItStands) {
                           << ShowreelRun::Keep(shown, "warning shown") << ", expected "
                           << ShowreelRun::Keep(expected, "warning expected");
 
-  demo.Press("Escape");
-  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
 }
 
 }  // namespace
