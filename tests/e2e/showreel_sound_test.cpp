@@ -30,15 +30,21 @@ TEST(Showreel, PlaysTheSoundOfEachScreen) {
   EXPECT_GT(HighBandRms(start, kHigh), 0.005) << "the start music should play on screen 0";
   EXPECT_LT(LowBandRms(start, kLow), HighBandRms(start, kHigh) / 10) << "only the start music";
 
-  // F4: the oink, over the start music.
+  // F4: the oink, over the start music. The key is held until the oink is
+  // heard: a frame of a very busy machine can outlast a short press.
   {
     const int64_t before = demo.Audio().Frames();
-    demo.Press("F4", 400ms);  // longer than a frame of a very busy machine
-    demo.Skip(0.9);
-    const std::vector<float> oink =
-        demo.Audio().Mono(before, before + testsupport::AudioCapture::FramesIn(1.0));
-    EXPECT_GT(LowBandRms(oink, kLow), std::max(0.01, 10 * LowBandRms(start, kLow)))
-        << "F4 should oink";
+    const double loud = std::max(0.01, 10 * LowBandRms(start, kLow));
+    ASSERT_TRUE(demo.Input().KeyDown("F4"));
+    const bool oinked = testsupport::WaitUntil(
+        [&] {
+          const int64_t now = demo.Audio().Frames();
+          const int64_t from = std::max(before, now - testsupport::AudioCapture::FramesIn(0.3));
+          return LowBandRms(demo.Audio().Mono(from, now), kLow) > loud;
+        },
+        10s, 30ms);
+    demo.Input().KeyUp("F4");
+    EXPECT_TRUE(oinked) << "F4 should oink";
   }
 
   // Screen 1: the start music stops, the warning music plays.
