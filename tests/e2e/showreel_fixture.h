@@ -1,12 +1,14 @@
 // One run of the real `showreel` binary for end-to-end tests: a temporary
 // working directory linking the shipped assets, SDL's disk audio driver
 // writing the mixed sound to a file there, and the demo's window driven
-// through xdotool and read back with xwd. Needs DISPLAY (./check sets it).
+// through XTEST (real key and pointer events) and read back with xwd.
+// Needs DISPLAY (./check sets it).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "temp_dir.h"
 #include "wait.h"
 #include "x11_window.h"
+#include "xtest_input.h"
 
 namespace showreeltest {
 
@@ -32,6 +35,16 @@ inline constexpr int kWidth = 725, kHeight = 683;
 // pick ray runs through it.
 inline constexpr int kCentreX = kWidth / 2, kCentreY = kHeight / 2;
 
+// How long a key is held by default: half the demo's pause after a space,
+// so a press is seen by any frame shorter than this and, however late the
+// frame that sees it, is let go before that pause ends.
+inline constexpr auto kPressHold = 125ms;
+
+// Which of the five screens a picture shows, by colours only that screen
+// has (from the shipped pictures and the screens' clear colours); -1 for
+// none of them.
+int ScreenShown(const Screenshot& picture);
+
 class ShowreelRun {
  public:
   struct Options {
@@ -39,6 +52,9 @@ class ShowreelRun {
     std::map<std::string, std::optional<std::string>> environment;
     // Asset files not linked into the working directory.
     std::vector<std::string> missingAssets;
+    // Runs in the working directory before the demo starts, e.g. to put
+    // files of the test's own in place of missing assets.
+    std::function<void(const testsupport::TempDir&)> prepare;
   };
 
   explicit ShowreelRun(const Options& options);
@@ -51,11 +67,27 @@ class ShowreelRun {
   std::string Stderr() const { return dir_.ReadFile("stderr.txt"); }
   std::string SoundFile() const { return dir_.File("sound.raw"); }
 
-  // Waits for the demo's window; false if it does not come.
+  // Waits for the demo's window and gives it the keyboard focus (it takes
+  // none of its own); false if it does not come.
   bool WaitForWindow(std::chrono::milliseconds timeout = 20s);
   const testsupport::X11Window& Window() const { return window_.value(); }
-  void Press(const std::string& key, std::chrono::milliseconds hold = 100ms) const;
+  testsupport::XTestInput& Input() { return input_; }
+  // A press of `key` (an X key name: "space", "Escape", "F4", "Right"),
+  // held for `hold`.
+  void Press(const std::string& key, std::chrono::milliseconds hold = kPressHold);
   Screenshot Capture() const;
+
+  // Holds Escape until the demo ends and gives its exit code (std::nullopt
+  // if it runs on past `timeout`). Held, not pressed: a press that begins
+  // and ends within one long frame, or within the demo's pause after a
+  // space, is never seen.
+  std::optional<int> EndWithEscape(std::chrono::milliseconds timeout = 10s);
+
+  // Presses space and waits until screen `next` shows. A frame longer than
+  // the press (a very busy machine) may miss it, as the demo's rules allow:
+  // then it presses again, as long as the screen before still shows. Fails
+  // at once if any other screen appears.
+  testing::AssertionResult Advance(int next);
 
   // Captures until `test` holds for a picture; on timeout the last picture
   // is kept as a PPM file named in the failure message.
@@ -88,11 +120,16 @@ class ShowreelRun {
   testsupport::AudioCapture audio_;
   std::unique_ptr<testsupport::ChildProcess> process_;
   std::optional<testsupport::X11Window> window_;
+  testsupport::XTestInput input_;
 };
 
 // Pixels of the built-in font's prompt ("Press <SPACE> ..."), which is drawn
 // in (m, m, 255): its colour among the rows from `top` on, or std::nullopt
 // if the prompt is not there.
 std::optional<Pixel> PromptColour(const Screenshot& picture, int top);
+// The smallest rectangle around the prompt's pixels (of its one colour),
+// wherever it is drawn near the bottom of the window; std::nullopt if the
+// prompt is not there.
+std::optional<Rect> PromptInk(const Screenshot& picture);
 
 }  // namespace showreeltest

@@ -90,17 +90,37 @@ TEST(Showreel, ShowsItsFiveScreensInOrderAndEndsWithZeroOnEscape) {
       5s))
       << "the prompt on screen 0 should change colour from frame to frame";
 
+  const std::optional<Rect> promptOnScreen0 = PromptInk(demo.Capture());
+  ASSERT_TRUE(promptOnScreen0.has_value());
+  // Centred between x 16 and 700, its top at y 630 (the glyphs' first row
+  // may lie a little lower).
+  EXPECT_NEAR((promptOnScreen0->left + promptOnScreen0->right) / 2.0, 358, 2);
+  EXPECT_GE(promptOnScreen0->top, 630);
+  EXPECT_LE(promptOnScreen0->top, 634);
+  // Where the prompt of another screen should be: its box moves the text by
+  // half the change of the box's left edge (centring) and by the change of
+  // its top.
+  auto expectPromptMovedBy = [&](const Screenshot& s, int dx, int dy, const char* screen) {
+    const std::optional<Rect> ink = PromptInk(s);
+    ASSERT_TRUE(ink.has_value()) << screen << " shows the prompt";
+    EXPECT_EQ(ink->left - promptOnScreen0->left, dx) << screen;
+    EXPECT_EQ(ink->right - promptOnScreen0->right, dx) << screen;
+    EXPECT_EQ(ink->top - promptOnScreen0->top, dy) << screen;
+    EXPECT_EQ(ink->bottom - promptOnScreen0->bottom, dy) << screen;
+  };
+
   // Screen 1: the logo at (120, 0) and the warning in orange, Cyrillic and all.
-  demo.Press("space");
+  ASSERT_TRUE(demo.Advance(1));
   EXPECT_TRUE(demo.WaitForPicture("the logo and the warning text", [](const Screenshot& s) {
     const int orange = s.Count(kWarningBox, [](Pixel p) { return Near(p, kWarningOrange, 8); });
     return Near(s.At(140, 45), kLogoBack, 14) && s.At(60, 45) == kBlack && orange > 1200;
   }));
-  EXPECT_TRUE(PromptColour(demo.Capture(), 635).has_value()) << "screen 1 shows the prompt";
+  // Its prompt box is (0, 635) to 700.
+  expectPromptMovedBy(demo.Capture(), -8, 5, "screen 1");
 
   // Screen 2: the 3D scene. The pick ray meets the MD2 figure, which is then
   // drawn unlit; the marker glows where the ray meets her.
-  demo.Press("space");
+  ASSERT_TRUE(demo.Advance(2));
   EXPECT_TRUE(
       demo.WaitForPicture("the 3D scene with the MD2 figure highlighted", [&](const Screenshot& s) {
         return s.At(700, 250) == kScreen2Clear && Near(s.At(14, 70), kTrophyFrame, 4) &&
@@ -119,15 +139,23 @@ TEST(Showreel, ShowsItsFiveScreensInOrderAndEndsWithZeroOnEscape) {
                                   [](const Screenshot& s) { return RedPixels(s) >= 15; }));
   const std::optional<Pixel> promptOnScreen2 = PromptColour(demo.Capture(), 650);
   ASSERT_TRUE(promptOnScreen2.has_value());
+  // Its prompt box is (16, 650) to 700.
+  expectPromptMovedBy(demo.Capture(), 0, 20, "screen 2");
 
   // Step the first-person camera a little to the right (it moves 0.3 units
   // a millisecond): the ray passes beside her, she is lit again (shaded, so
   // far fewer edges keep the skin's exact colours), and no triangle is drawn.
+  // The camera moves on the frames that see the key held, by the time since
+  // the frame before: a busy machine's long frame may miss a short press, or
+  // take it for a longer step. Press again until she is lit; a few steps
+  // still keep her in view.
   const int highlighted = SkinPixels(demo.Capture(), skin);
-  demo.Press("Right", 60ms);
-  EXPECT_TRUE(demo.WaitForPicture("the MD2 figure lit again", [&](const Screenshot& s) {
-    return SkinPixels(s, skin) < highlighted / 2;
-  }));
+  auto litAgain = [&](const Screenshot& s) { return SkinPixels(s, skin) < highlighted / 2; };
+  for (int press = 0; press < 4 && !litAgain(demo.Capture()); ++press) {
+    demo.Press("Right", 60ms);
+    testsupport::WaitUntil([&] { return litAgain(demo.Capture()); }, 2s, 30ms);
+  }
+  EXPECT_TRUE(demo.WaitForPicture("the MD2 figure lit again", litAgain));
   for (int i = 0; i < 5; ++i) {
     const Screenshot missed = demo.Capture();
     ASSERT_EQ(RedPixels(missed), 0)
@@ -135,10 +163,12 @@ TEST(Showreel, ShowsItsFiveScreensInOrderAndEndsWithZeroOnEscape) {
   }
 
   // Screen 3: orange; the prompt keeps the colour it had on screen 2.
-  demo.Press("space");
+  ASSERT_TRUE(demo.Advance(3));
   EXPECT_TRUE(demo.WaitForPicture("screen 3", [](const Screenshot& s) {
     return s.At(700, 100) == kScreen3Clear && s.At(20, 600) == kScreen3Clear;
   }));
+  // Its prompt box is the one of screen 0.
+  expectPromptMovedBy(demo.Capture(), 0, 0, "screen 3");
   for (int i = 0; i < 4; ++i) {
     const std::optional<Pixel> prompt = PromptColour(demo.Capture(), 630);
     ASSERT_TRUE(prompt.has_value());
@@ -146,14 +176,13 @@ TEST(Showreel, ShowsItsFiveScreensInOrderAndEndsWithZeroOnEscape) {
   }
 
   // Screen 4: the skull on grey, and no prompt.
-  demo.Press("space");
+  ASSERT_TRUE(demo.Advance(4));
   EXPECT_TRUE(demo.WaitForPicture("the skull", [](const Screenshot& s) {
     return s.At(700, 600) == kScreen4Clear && Near(s.At(170, 90), kBone, 4);
   }));
   EXPECT_FALSE(PromptColour(demo.Capture(), 625).has_value()) << "screen 4 has no prompt";
 
-  demo.Press("Escape");
-  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
 }
 
 }  // namespace

@@ -19,14 +19,10 @@ constexpr double kLow = 400, kHigh = 1500;  // band edges in Hz
 // A second of sound after a screen change, once the change has settled.
 constexpr double kSettle = 0.3, kWindow = 1.0;
 
-bool ScreenColourIs(const Screenshot& s, Pixel colour) { return s.At(700, 250) == colour; }
-
 TEST(Showreel, PlaysTheSoundOfEachScreen) {
   ShowreelRun demo;
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) {
-    return s.At(20, 300) == Pixel{0, 0, 0};
-  }));
+  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
 
   // Screen 0: the start music.
   demo.Skip(kSettle);
@@ -34,46 +30,40 @@ TEST(Showreel, PlaysTheSoundOfEachScreen) {
   EXPECT_GT(HighBandRms(start, kHigh), 0.005) << "the start music should play on screen 0";
   EXPECT_LT(LowBandRms(start, kLow), HighBandRms(start, kHigh) / 10) << "only the start music";
 
-  // F4: the oink, over the start music.
+  // F4: the oink, over the start music. The key is held until the oink is
+  // heard: a frame of a very busy machine can outlast a short press.
   {
     const int64_t before = demo.Audio().Frames();
-    demo.Press("F4");
-    demo.Skip(0.9);
-    const std::vector<float> oink =
-        demo.Audio().Mono(before, before + testsupport::AudioCapture::FramesIn(1.0));
-    EXPECT_GT(LowBandRms(oink, kLow), std::max(0.01, 10 * LowBandRms(start, kLow)))
-        << "F4 should oink";
+    const double loud = std::max(0.01, 10 * LowBandRms(start, kLow));
+    ASSERT_TRUE(demo.Input().KeyDown("F4"));
+    const bool oinked = testsupport::WaitUntil(
+        [&] {
+          const int64_t now = demo.Audio().Frames();
+          const int64_t from = std::max(before, now - testsupport::AudioCapture::FramesIn(0.3));
+          return LowBandRms(demo.Audio().Mono(from, now), kLow) > loud;
+        },
+        10s, 30ms);
+    demo.Input().KeyUp("F4");
+    EXPECT_TRUE(oinked) << "F4 should oink";
   }
 
   // Screen 1: the start music stops, the warning music plays.
-  demo.Press("space");
-  ASSERT_TRUE(demo.WaitForPicture("screen 1", [](const Screenshot& s) {
-    return s.At(140, 45) != Pixel{0, 0, 0};
-  }));
+  ASSERT_TRUE(demo.Advance(1));
   demo.Skip(kSettle);
   const std::vector<float> warning = demo.Listen(kWindow);
   EXPECT_LT(HighBandRms(warning, kHigh), 0.01) << "the start music should stop on screen 1";
   EXPECT_GT(LowBandRms(warning, kLow), 0.05) << "the warning music should play on screen 1";
 
   // Screen 2: the menu music; screen 3: it stops and the voice speaks.
-  demo.Press("space");
-  ASSERT_TRUE(demo.WaitForPicture("screen 2", [](const Screenshot& s) {
-    return ScreenColourIs(s, {112, 25, 103});
-  }));
+  ASSERT_TRUE(demo.Advance(2));
   demo.Skip(kSettle);
   EXPECT_GT(Rms(demo.Listen(kWindow)), 0.01) << "the menu music should play on screen 2";
-  demo.Press("space");
-  ASSERT_TRUE(demo.WaitForPicture("screen 3", [](const Screenshot& s) {
-    return ScreenColourIs(s, {250, 130, 0});
-  }));
+  ASSERT_TRUE(demo.Advance(3));
   demo.Skip(kSettle);
   EXPECT_GT(Rms(demo.Listen(2.0)), 0.01) << "the voice should speak on screen 3";
 
   // Screen 4: the thunderstorm, which goes on past the last screen.
-  demo.Press("space");
-  ASSERT_TRUE(demo.WaitForPicture("screen 4", [](const Screenshot& s) {
-    return ScreenColourIs(s, {100, 100, 100});
-  }));
+  ASSERT_TRUE(demo.Advance(4));
   demo.Skip(kSettle);
   EXPECT_GT(Rms(demo.Listen(kWindow)), 0.02) << "the thunderstorm should play on screen 4";
   demo.Press("space");
@@ -81,8 +71,7 @@ TEST(Showreel, PlaysTheSoundOfEachScreen) {
   EXPECT_GT(Rms(demo.Listen(kWindow)), 0.02)
       << "the thunderstorm should go on past the last screen";
 
-  demo.Press("Escape");
-  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
 }
 
 }  // namespace

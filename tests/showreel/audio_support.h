@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_ogg.h"
 #include "temp_dir.h"
 
 namespace audio_test {

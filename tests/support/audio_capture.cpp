@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -90,6 +91,19 @@ double LowBandRms(const std::vector<float>& samples, double cutoffHz, double rat
 
 double HighBandRms(const std::vector<float>& samples, double cutoffHz, double rate) {
   return BandRms(samples, true, cutoffHz, rate);
+}
+
+double ToneAmplitude(const std::vector<float>& samples, double hz, double rate) {
+  if (samples.empty()) return 0.0;
+  const double coeff = 2.0 * std::cos(2.0 * std::numbers::pi * hz / rate);
+  double s1 = 0.0, s2 = 0.0;
+  for (float x : samples) {
+    const double s0 = x + coeff * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+  return 2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(samples.size());
 }
 
 }  // namespace testsupport

@@ -9,6 +9,8 @@
 //                  loudness of a span, overall or of what lies below / above
 //                  a cutoff frequency (4th-order Butterworth filters), so a
 //                  test can tell sounds in different bands apart.
+//   ToneAmplitude  the amplitude of one frequency in a span: with sounds that
+//                  are pure tones of their own, which of them are playing.
 #pragma once
 
 #include <cstdint>
@@ -41,5 +43,9 @@ double LowBandRms(const std::vector<float>& samples, double cutoffHz,
                   double rate = AudioCapture::kRate);
 double HighBandRms(const std::vector<float>& samples, double cutoffHz,
                    double rate = AudioCapture::kRate);
+// Amplitude (0..1) of the `hz` sine in `samples` (Goertzel). Over a second
+// its band is about one hertz wide, so other tones and noise barely count.
+double ToneAmplitude(const std::vector<float>& samples, double hz,
+                     double rate = AudioCapture::kRate);
 
 }  // namespace testsupport

@@ -1,10 +1,11 @@
 #include "x11_window.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "process.h"
 #include "wait.h"
@@ -117,11 +118,32 @@ Rect X11Window::Geometry() const {
   return {x, y, x + w, y + h};
 }
 
-void X11Window::HoldKey(const std::string& key, std::chrono::milliseconds duration) const {
-  const std::string window = std::to_string(id_);
-  RunCommand({"xdotool", "keydown", "--window", window, key});
-  std::this_thread::sleep_for(duration);  // how long the key is held, not a wait for an effect
-  RunCommand({"xdotool", "keyup", "--window", window, key});
+bool X11Window::RequestClose() const {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = id_;
+  message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  message.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(display, id_, False, NoEventMask, &message);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return sent != 0;
+}
+
+std::optional<std::pair<int, int>> X11Window::Pointer() const {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return std::nullopt;
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned int buttons = 0;
+  const Bool same = XQueryPointer(display, id_, &root, &child, &rootX, &rootY, &x, &y, &buttons);
+  XCloseDisplay(display);
+  if (!same) return std::nullopt;
+  return std::make_pair(x, y);
 }
 
 Screenshot X11Window::Capture() const {

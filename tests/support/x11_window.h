@@ -1,16 +1,13 @@
-// Driving a real program's window on the X display named by DISPLAY, through
-// the command-line tools xdotool and xwd: find the window, press keys in it,
-// read its pixels back.
+// A real program's window on the X display named by DISPLAY, through the
+// command-line tools xdotool and xwd and a connection of our own: find the
+// window, ask it to close, read its pixels back. Keys and the mouse go
+// through XTestInput (xtest_input.h).
 //
 //   Pixel, Rect      a colour and a pixel rectangle (right and bottom are
 //                    exclusive).
 //   Screenshot       a window's pixels, (0, 0) at its top-left corner, with
 //                    counting helpers and a PPM dump for failure reports.
-//   X11Window        a window found by its title. Keys go straight to the
-//                    window (xdotool key --window), so it needs no focus: the
-//                    Irrlicht window never takes any. Keys are held for a
-//                    while, because a program that polls key state once a
-//                    frame misses a 10 ms tap.
+//   X11Window        a window found by its title.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -81,10 +79,12 @@ class X11Window {
   unsigned long Id() const { return id_; }
   // Position on the screen and size, from xdotool getwindowgeometry.
   Rect Geometry() const;
-  // Presses `key` (an X key name: "space", "Escape", "F4", "Right"), holds it
-  // for `duration`, then releases it.
-  void HoldKey(const std::string& key,
-               std::chrono::milliseconds duration = std::chrono::milliseconds(100)) const;
+  // Asks the window to close the way a window manager's close button does:
+  // a WM_DELETE_WINDOW message of the WM_PROTOCOLS kind. False if it could
+  // not be sent.
+  bool RequestClose() const;
+  // Where the mouse pointer is, in the window's own pixels.
+  std::optional<std::pair<int, int>> Pointer() const;
   // The window's pixels; empty if the window is gone.
   Screenshot Capture() const;
 
