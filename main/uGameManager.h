@@ -61,3 +61,8 @@ inline constexpr int kIntroLevel = 4;
 inline constexpr float kPointsPerFrame = 1.0f;
 inline constexpr char kSaveFileName[] = "Save";
 inline constexpr char kLevelFilePrefix[] = "level";
+
+// Reads the first integer of a text file as "Save" is read: EInOutError
+// "File not found" or "Invalid numeric input" (or the system's error) when
+// there is none; white space only reads as 0.
+int32_t ReadIntegerFromTextFile(const std::string& name);

@@ -1,5 +1,7 @@
 #include "platform/Forms.h"
 
+#include <signal.h>
+
 #include <algorithm>
 
 #include "platform/Errors.h"
@@ -27,6 +29,8 @@ void TForm::Close() {
 // ---------------------------------------------------------------- application
 
 TApplication::TApplication(IPlatformBackend& backend) : backend_(backend) { Application = this; }
+
+void TApplication::Initialize() { ::signal(SIGXFSZ, SIG_IGN); }
 
 TApplication::~TApplication() {
   DestroyMainForm();
