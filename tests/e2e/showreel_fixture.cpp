@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -11,7 +13,15 @@ namespace showreeltest {
 using testsupport::AudioCapture;
 
 ShowreelRun::ShowreelRun(const Options& options) : audio_(dir_.File("sound.raw")) {
-  dir_.LinkEntriesOf(ASSETS_DIR, options.missingAssets);
+  std::vector<std::string> notLinked = options.missingAssets;
+  for (const auto& [name, size] : options.cutAssets) notLinked.push_back(name);
+  dir_.LinkEntriesOf(ASSETS_DIR, notLinked);
+  for (const auto& [name, size] : options.cutAssets) {
+    std::ifstream in(std::string(ASSETS_DIR) + "/" + name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(std::min(bytes.size(), size));
+    std::ofstream(dir_.File(name), std::ios::binary) << bytes;
+  }
   testsupport::ChildProcess::Options run;
   run.argv = {SHOWREEL_BIN};
   run.workingDirectory = dir_.Path();

@@ -39,6 +39,8 @@ class ShowreelRun {
     std::map<std::string, std::optional<std::string>> environment;
     // Asset files not linked into the working directory.
     std::vector<std::string> missingAssets;
+    // Asset files copied cut to their first so many bytes instead.
+    std::map<std::string, size_t> cutAssets;
   };
 
   explicit ShowreelRun(const Options& options);

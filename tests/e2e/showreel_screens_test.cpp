@@ -4,7 +4,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <string>
+#include <utility>
 #include <tuple>
 
 #include "showreel_fixture.h"
@@ -152,6 +155,50 @@ TEST(Showreel, ShowsItsFiveScreensInOrderAndEndsWithZeroOnEscape) {
   }));
   EXPECT_FALSE(PromptColour(demo.Capture(), 625).has_value()) << "screen 4 has no prompt";
 
+  demo.Press("Escape");
+  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
+}
+
+// Voluntary context switches of a process's main thread: each wait for the
+// next frame adds one; a loop that spins adds none.
+long VoluntarySwitches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+// Past the last screen nothing is drawn, but the loop still waits for each
+// frame instead of taking a whole core.
+TEST(Showreel, PastTheLastScreenTheLoopKeepsItsPace) {
+  ShowreelRun demo;
+  ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
+  ASSERT_TRUE(demo.WaitForPicture("the boar", [](const Screenshot& s) { return Near(s.At(385, 330), kBoarBody, 6); }));
+  const std::pair<const char*, bool (*)(const Screenshot&)> screens[] = {
+      {"screen 1", [](const Screenshot& s) { return Near(s.At(140, 45), kLogoBack, 14); }},
+      {"screen 2", [](const Screenshot& s) { return s.At(700, 250) == kScreen2Clear; }},
+      {"screen 3", [](const Screenshot& s) { return s.At(700, 100) == kScreen3Clear; }},
+      {"screen 4", [](const Screenshot& s) { return s.At(700, 600) == kScreen4Clear; }},
+  };
+  for (const auto& [what, shown] : screens) {
+    demo.Press("space");
+    ASSERT_TRUE(demo.WaitForPicture(what, shown));
+  }
+  // The demo sees the key while it is held and sleeps 250 ms; from then on
+  // it is past the last screen.
+  demo.Press("space");
+  const long before = VoluntarySwitches(demo.Process().Pid());
+  ASSERT_GE(before, 0);
+  long now = before;
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        now = VoluntarySwitches(demo.Process().Pid());
+        return now - before >= 50;
+      },
+      15s, 50ms))
+      << "the main thread waited " << now - before << " times: it spins";
+  EXPECT_TRUE(demo.Process().Running());
   demo.Press("Escape");
   EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
 }
