@@ -24,6 +24,12 @@ uint32_t readUint16(std::string_view bytes, size_t at) {
 struct B3dReader {
   std::string_view bytes;
   int depth = 0;
+  // What later chunks may refer to by number: textures and brushes read so
+  // far, the vertices of the whole file and of the mesh being read.
+  int64_t textures = 0, brushes = 0, vertices = 0, meshVertices = 0;
+
+  // -1 (none) or a number below `count`.
+  static bool validReference(int64_t id, int64_t count) { return id == -1 || (id >= 0 && id < count); }
 
   // Size in bytes of a zero-terminated string at `at` (terminator
   // included), or -1 when it does not end before `end`.
@@ -77,6 +83,8 @@ struct B3dReader {
     if (tag == "MESH") {
       // Brush number, then VRTS and TRIS chunks.
       if (size < 4) return "a MESH chunk is cut off";
+      if (!validReference(readInt32(bytes, at), brushes)) return "a MESH chunk names a brush that is not there";
+      meshVertices = 0;
       return children(at + 4, end);
     }
     if (tag == "VRTS") {
@@ -84,14 +92,32 @@ struct B3dReader {
       const int64_t flags = readInt32(bytes, at), sets = readInt32(bytes, at + 4), setSize = readInt32(bytes, at + 8);
       if (sets < 0 || sets > 8 || setSize < 0 || setSize > 4 || (flags & ~3) != 0)
         return "a VRTS chunk has an unknown vertex layout";
+      // Position, then a normal and a colour if flagged, then the texture
+      // coordinates.
+      const size_t vertex = 12 + ((flags & 1) ? 12 : 0) + ((flags & 2) ? 16 : 0) + static_cast<size_t>(sets * setSize) * 4;
+      if ((size - 12) % vertex != 0) return "a VRTS chunk is cut off";
+      meshVertices += static_cast<int64_t>((size - 12) / vertex);
+      vertices += static_cast<int64_t>((size - 12) / vertex);
       return {};
     }
     if (tag == "TRIS") {
       if (size < 4 || (size - 4) % 12 != 0) return "a TRIS chunk is cut off";
+      if (!validReference(readInt32(bytes, at), brushes)) return "a TRIS chunk names a brush that is not there";
+      for (size_t i = at + 4; i < end; i += 4) {
+        const int64_t id = readInt32(bytes, i);
+        if (id < 0 || id >= meshVertices) return "a TRIS chunk names a vertex that is not there";
+      }
       return {};
     }
     if (tag == "ANIM") return size == 12 ? std::string() : "an ANIM chunk has the wrong size";
-    if (tag == "BONE") return size % 8 == 0 ? std::string() : "a BONE chunk is cut off";
+    if (tag == "BONE") {
+      if (size % 8 != 0) return "a BONE chunk is cut off";
+      for (size_t i = at; i < end; i += 8) {
+        const int64_t id = readInt32(bytes, i);
+        if (id < 0 || id >= vertices) return "a BONE chunk names a vertex that is not there";
+      }
+      return {};
+    }
     if (tag == "KEYS") {
       if (size < 4) return "a KEYS chunk is cut off";
       const int64_t flags = readInt32(bytes, at);
@@ -105,19 +131,24 @@ struct B3dReader {
         const int64_t name = stringSize(at, end);
         if (name < 0 || static_cast<size_t>(name) + 28 > end - at) return "a TEXS chunk is cut off";
         at += static_cast<size_t>(name) + 28;
+        ++textures;
       }
       return {};
     }
     if (tag == "BRUS") {
       if (size < 4) return "a BRUS chunk is cut off";
-      const int64_t textures = readInt32(bytes, at);
-      if (textures < 0 || textures > 8) return "a BRUS chunk has more than 8 textures a brush";
+      const int64_t perBrush = readInt32(bytes, at);
+      if (perBrush < 0 || perBrush > 8) return "a BRUS chunk has more than 8 textures a brush";
       at += 4;
       while (at < end) {
         const int64_t name = stringSize(at, end);
-        const size_t rest = 28 + 4 * static_cast<size_t>(textures);
+        const size_t rest = 28 + 4 * static_cast<size_t>(perBrush);
         if (name < 0 || static_cast<size_t>(name) + rest > end - at) return "a BRUS chunk is cut off";
+        for (int64_t t = 0; t < perBrush; ++t)
+          if (!validReference(readInt32(bytes, at + static_cast<size_t>(name) + 28 + 4 * static_cast<size_t>(t)), textures))
+            return "a BRUS chunk names a texture that is not there";
         at += static_cast<size_t>(name) + rest;
+        ++brushes;
       }
       return {};
     }

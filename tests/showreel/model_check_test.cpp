@@ -88,6 +88,11 @@ const DamageCase kDamageCases[] = {
        for (size_t i = node + 8; i < end; ++i) b[i] = 'x';
      }},
     {"B3D with another signature", "ninja.b3d", [](std::string& b) { b[0] = 'C'; }},
+    // Found by fuzzing: the engine indexes its tables with these unchecked.
+    {"B3D triangle naming a missing vertex", "ninja.b3d",
+     [](std::string& b) { PutInt32(b, FindChunk(b, "TRIS") + 12, 1000000); }},
+    {"B3D triangle naming a missing brush", "ninja.b3d",
+     [](std::string& b) { PutInt32(b, FindChunk(b, "TRIS") + 8, 1000); }},
     {"MD2 with another version", "sydney.md2", [](std::string& b) { PutInt32(b, 4, 7); }},
     {"MD2 vertex count beyond the engine limit", "sydney.md2", [](std::string& b) { PutInt32(b, 24, 5000); }},
     {"MD2 negative triangle count", "sydney.md2", [](std::string& b) { PutInt32(b, 32, -1); }},
