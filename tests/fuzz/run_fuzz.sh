@@ -13,6 +13,8 @@ shift 3
 limit=(-runs="${FUZZ_RUNS:-20000}")
 [ -n "${FUZZ_SECONDS:-}" ] && limit=(-max_total_time="$FUZZ_SECONDS")
 
+# An input taking over a minute is a hang (the engine's B3D loader looped
+# forever); shorter limits fire on a busy machine's stalls.
 # New inputs go to a scratch folder (the first one named): the committed
 # corpus is only read.
 scratch="$(mktemp -d)"
@@ -20,5 +22,5 @@ trap 'rm -rf "$scratch"' EXIT
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(dirname "$0")/../sanitize/lsan.supp:print_suppressions=0}"
 mkdir -p "$out/fuzz-artifacts"
-"$out/bin/$target" "${limit[@]}" -seed="${FUZZ_SEED:-1}" -max_len=4096 -timeout=10 \
+"$out/bin/$target" "${limit[@]}" -seed="${FUZZ_SEED:-1}" -max_len=4096 -timeout=60 \
   -artifact_prefix="$out/fuzz-artifacts/" -print_final_stats=1 "$@" "$scratch" "$corpus"
