@@ -334,7 +334,9 @@ TEST(SaveWritingTest, SaveInAReadOnlyFolderIsRewrittenInPlace) {
   constexpr uid_t kNobody = 65534;
   const bool root = ::geteuid() == 0;
   const std::string save = dir.Path() + "/Save";
-  if (root) ASSERT_EQ(::chown(save.c_str(), kNobody, kNobody), 0);
+  if (root) {
+    ASSERT_EQ(::chown(save.c_str(), kNobody, kNobody), 0);
+  }
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
   std::string errors;
   const testing::AssertionResult ran = ErrorsOfAGameInAChild(
