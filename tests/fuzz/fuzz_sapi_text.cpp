@@ -18,7 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::wstring text;
   for (size_t i = 0; i < size; ++i) {
     wchar_t c = data[i];
-    if ((data[i] & 0x80) && i + 1 < size) c = static_cast<wchar_t>(((data[i] & 0x7F) << 8) | data[++i]);
+    if ((data[i] & 0x80) && i + 1 < size) {
+      c = static_cast<wchar_t>(((data[i] & 0x7F) << 8) | data[i + 1]);
+      ++i;
+    }
     if (c == 0) c = L' ';
     text += c;
   }
