@@ -14,9 +14,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "MyEventReceiver.h"
+#include "model_check.h"
 #include "platform/bass.h"
 #include "speech.h"
 
@@ -72,10 +76,24 @@ void tolerateSwapIntervalError() {
   if (previous != onXError) defaultXErrorHandler = previous;
 }
 
-// Both figures are needed by the 3D screen: a missing one ends the demo with
-// a line that names the file instead of a crash further on.
-scene::IAnimatedMesh* loadModel(scene::ISceneManager* smgr, const char* file) {
-  scene::IAnimatedMesh* mesh = smgr->getMesh(file);
+// Both figures are needed by the 3D screen: a missing or damaged one ends
+// the demo with a line that names the file instead of a crash or a hang
+// further on. The engine reads the very bytes that were checked.
+scene::IAnimatedMesh* loadModel(IrrlichtDevice* device, const char* file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "showreel: cannot load the model \"%s\"\n", file);
+    return nullptr;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (const std::string why = checkModel(file, bytes); !why.empty()) {
+    std::fprintf(stderr, "showreel: cannot load the model \"%s\": %s\n", file, why.c_str());
+    return nullptr;
+  }
+  io::IReadFile* memoryFile = device->getFileSystem()->createMemoryReadFile(
+      bytes.data(), static_cast<s32>(bytes.size()), file, false);
+  scene::IAnimatedMesh* mesh = device->getSceneManager()->getMesh(memoryFile);
+  memoryFile->drop();
   if (!mesh) std::fprintf(stderr, "showreel: cannot load the model \"%s\"\n", file);
   return mesh;
 }
@@ -94,12 +112,17 @@ void drawPrompt(gui::IGUIFont* font, s32 left, s32 top, s32 right, u32 timeSampl
              video::SColor(255, m, m, 255), true, false, nullptr);
 }
 
-void endFrame(IrrlichtDevice* device, video::IVideoDriver* driver) {
+// Waits until the shortest frame has passed since the last one.
+void paceFrame() {
   static auto lastFrame = std::chrono::steady_clock::now();
-  driver->endScene();
-  device->yield();
   std::this_thread::sleep_until(lastFrame + kShortestFrame);
   lastFrame = std::chrono::steady_clock::now();
+}
+
+void endFrame(IrrlichtDevice* device, video::IVideoDriver* driver) {
+  driver->endScene();
+  device->yield();
+  paceFrame();
 }
 
 int shutDown(IrrlichtDevice* device, int exitCode) {
@@ -159,7 +182,7 @@ int main() {
   bill->setSize(core::dimension2d<f32>(20, 20));
   bill->setID(0);
 
-  scene::IAnimatedMesh* ninjaMesh = loadModel(smgr, "ninja.b3d");
+  scene::IAnimatedMesh* ninjaMesh = loadModel(device, "ninja.b3d");
   if (!ninjaMesh) return shutDown(device, 1);
   scene::IAnimatedMeshSceneNode* ninja = smgr->addAnimatedMeshSceneNode(
       ninjaMesh, nullptr, kIdIsPickable | kIdIsHighlightable, core::vector3df(0, 0, 0),
@@ -182,7 +205,7 @@ int main() {
   scene::ISceneNode* highlightedSceneNode = nullptr;
   material.Wireframe = true;
 
-  scene::IAnimatedMesh* sydneyMesh = loadModel(smgr, "sydney.md2");
+  scene::IAnimatedMesh* sydneyMesh = loadModel(device, "sydney.md2");
   if (!sydneyMesh) return shutDown(device, 1);
   scene::IAnimatedMeshSceneNode* sydney = smgr->addAnimatedMeshSceneNode(
       sydneyMesh, nullptr, kIdIsPickable | kIdIsHighlightable, core::vector3df(0, 0, 0),
@@ -286,7 +309,10 @@ int main() {
         endFrame(device, driver);
         break;
 
-      default:  // past the last screen: nothing is drawn
+      default:  // past the last screen: nothing is drawn, but the loop
+                // keeps the pace of the screens instead of spinning
+        device->yield();
+        paceFrame();
         break;
     }
   }

@@ -1,5 +1,7 @@
 #include "platform/Forms.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -49,6 +51,8 @@ void TForm::Close() {
 // ---------------------------------------------------------------- application
 
 TApplication::TApplication(IPlatformBackend& backend) : backend_(backend) { Application = this; }
+
+void TApplication::Initialize() { ::signal(SIGXFSZ, SIG_IGN); }
 
 TApplication::~TApplication() {
   DestroyMainForm();

@@ -145,7 +145,10 @@ class TApplication {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
-  void Initialize() {}
+  // Process-wide settings of a program with a window: a file-size limit
+  // makes writes fail (EFBIG, shown like any write error) instead of ending
+  // the program with SIGXFSZ.
+  void Initialize();
   std::string Title = "main";
 
   // Builds the form, stores it in `reference`, opens its window, then runs

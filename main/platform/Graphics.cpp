@@ -124,6 +124,8 @@ struct SettledFile {
   std::weak_ptr<const TImageData> picture;
 };
 
+// Every entry refers to a picture through a weak pointer and goes when the
+// last user of that picture drops it (ForgetPicture), file bytes included.
 struct PictureCache {
   std::mutex mutex;
   // Files not changed for a while, by device and inode: opened again in the
@@ -132,24 +134,61 @@ struct PictureCache {
   // Files already decoded, so a file read again is not decoded again.
   std::unordered_map<uint64_t, std::vector<DecodedFile>> byFile;
   std::unordered_map<uint64_t, std::weak_ptr<const TImageData>> byContent;
+  // The keys under which each live picture is entered in the maps above.
+  struct Keys {
+    std::vector<uint64_t> files;
+    std::vector<std::pair<uint64_t, uint64_t>> settled;
+  };
+  std::unordered_map<const TImageData*, Keys> keysOf;
 };
 
+// Never destroyed: pictures held by other static objects may go after it.
 PictureCache& Cache() {
-  static PictureCache cache;
-  return cache;
+  static PictureCache* cache = new PictureCache;
+  return *cache;
 }
+
+// Runs as the last user of a picture lets go of it. No shared pointer to a
+// picture may be destroyed while the cache's mutex is held.
+void ForgetPicture(const TImageData* picture) {
+  auto& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  auto keys = cache.keysOf.find(picture);
+  if (keys != cache.keysOf.end()) {
+    for (uint64_t key : keys->second.files) {
+      auto files = cache.byFile.find(key);
+      if (files == cache.byFile.end()) continue;
+      std::erase_if(files->second, [](const DecodedFile& f) { return f.picture.expired(); });
+      if (files->second.empty()) cache.byFile.erase(files);
+    }
+    for (const auto& key : keys->second.settled) {
+      auto settled = cache.settled.find(key);
+      if (settled != cache.settled.end() && settled->second.picture.expired()) cache.settled.erase(settled);
+    }
+    cache.keysOf.erase(keys);
+  }
+  auto content = cache.byContent.find(picture->Hash);
+  if (content != cache.byContent.end() && content->second.expired()) cache.byContent.erase(content);
+}
+
+struct PictureDeleter {
+  void operator()(const TImageData* picture) const {
+    ForgetPicture(picture);
+    delete picture;
+  }
+};
 
 TPicture Intern(TImageData&& data) {
   data.Hash = Fnv1a(data.Pixels.data(), data.Pixels.size(),
                     Fnv1a(&data.Width, sizeof data.Width, Fnv1a(&data.Height, sizeof data.Height)));
   auto& cache = Cache();
+  TPicture existing;  // released after the lock, as it may be the last user
   std::lock_guard lock(cache.mutex);
   auto& slot = cache.byContent[data.Hash];
-  if (auto existing = slot.lock()) {
-    if (existing->Width == data.Width && existing->Height == data.Height && existing->Pixels == data.Pixels)
-      return existing;
-  }
-  auto picture = std::make_shared<const TImageData>(std::move(data));
+  existing = slot.lock();
+  if (existing && existing->Width == data.Width && existing->Height == data.Height && existing->Pixels == data.Pixels)
+    return existing;
+  TPicture picture(new TImageData(std::move(data)), PictureDeleter());
   slot = picture;
   return picture;
 }
@@ -193,6 +232,8 @@ TPicture DecodeBitmap(const std::string& bytes) {
   auto& files = cache.byFile[key];
   std::erase_if(files, [&](const DecodedFile& f) { return f.picture.expired() || f.bytes == bytes; });
   files.push_back({bytes, picture});
+  auto& fileKeys = cache.keysOf[picture.get()].files;
+  if (std::find(fileKeys.begin(), fileKeys.end(), key) == fileKeys.end()) fileKeys.push_back(key);
   return picture;
 }
 
@@ -228,6 +269,8 @@ TPicture LoadBitmapFile(const std::string& gamePath) {
   if (std::max(id.ChangedNs, id.ModifiedNs) < nowNs - 1000000000LL) {
     std::lock_guard lock(cache.mutex);
     cache.settled[key] = {id, picture};
+    auto& settledKeys = cache.keysOf[picture.get()].settled;
+    if (std::find(settledKeys.begin(), settledKeys.end(), key) == settledKeys.end()) settledKeys.push_back(key);
   }
   return picture;
 }
@@ -238,6 +281,15 @@ TPicture MakePicture(int width, int height, std::vector<uint8_t> rgba) {
   data.Height = height;
   data.Pixels = std::move(rgba);
   return Intern(std::move(data));
+}
+
+size_t CachedFileBytes() {
+  auto& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  size_t n = 0;
+  for (auto& [key, files] : cache.byFile)
+    for (auto& file : files) n += file.bytes.size();
+  return n;
 }
 
 size_t DistinctPictureCount() {

@@ -45,4 +45,8 @@ TPicture MakePicture(int width, int height, std::vector<uint8_t> rgba);
 // Number of distinct pictures alive (for tests and benchmarks).
 size_t DistinctPictureCount();
 
+// Bytes of decoded files the cache keeps to recognise them when read again;
+// only files whose picture is still in use are kept.
+size_t CachedFileBytes();
+
 }  // namespace platform

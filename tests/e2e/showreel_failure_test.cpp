@@ -58,6 +58,12 @@ ShowreelRun::Options Without(const std::string& asset) {
   return options;
 }
 
+ShowreelRun::Options Cut(const std::string& asset, size_t size) {
+  ShowreelRun::Options options;
+  options.cutAssets[asset] = size;
+  return options;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Showreel, ShowreelFailure,
     testing::Values(
@@ -67,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoDisplay", WithVariable("DISPLAY", std::nullopt), "", true},
         FailureCase{"DisplayWithoutServer", WithVariable("DISPLAY", DeadDisplay()), "", true},
         FailureCase{"NoB3dModel", Without("ninja.b3d"), "ninja.b3d", true},
-        FailureCase{"NoMd2Model", Without("sydney.md2"), "sydney.md2", true}),
+        FailureCase{"NoMd2Model", Without("sydney.md2"), "sydney.md2", true},
+        // Cut short, these would hang (B3D) or crash (MD2) the engine's loaders.
+        FailureCase{"CutB3dModel", Cut("ninja.b3d", 2000), "cannot load the model \"ninja.b3d\"", true},
+        FailureCase{"CutMd2Model", Cut("sydney.md2", 3000), "cannot load the model \"sydney.md2\"", true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -12,7 +14,15 @@ namespace showreeltest {
 using testsupport::AudioCapture;
 
 ShowreelRun::ShowreelRun(const Options& options) : audio_(dir_.File("sound.raw")) {
-  dir_.LinkEntriesOf(ASSETS_DIR, options.missingAssets);
+  std::vector<std::string> notLinked = options.missingAssets;
+  for (const auto& [name, size] : options.cutAssets) notLinked.push_back(name);
+  dir_.LinkEntriesOf(ASSETS_DIR, notLinked);
+  for (const auto& [name, size] : options.cutAssets) {
+    std::ifstream in(std::string(ASSETS_DIR) + "/" + name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(std::min(bytes.size(), size));
+    std::ofstream(dir_.File(name), std::ios::binary) << bytes;
+  }
   testsupport::ChildProcess::Options run;
   // Another build of the demo may be put to the same tests (a changed copy,
   // to see that the tests notice the change).

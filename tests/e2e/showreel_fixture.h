@@ -55,6 +55,8 @@ class ShowreelRun {
     // Runs in the working directory before the demo starts, e.g. to put
     // files of the test's own in place of missing assets.
     std::function<void(const testsupport::TempDir&)> prepare;
+    // Asset files copied cut to their first so many bytes instead.
+    std::map<std::string, size_t> cutAssets;
   };
 
   explicit ShowreelRun(const Options& options);

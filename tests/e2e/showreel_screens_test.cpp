@@ -4,7 +4,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <string>
+#include <utility>
 #include <tuple>
 
 #include "showreel_fixture.h"
@@ -183,6 +186,49 @@ TEST(Showreel, ShowsItsFiveScreensInOrderAndEndsWithZeroOnEscape) {
   EXPECT_FALSE(PromptColour(demo.Capture(), 625).has_value()) << "screen 4 has no prompt";
 
   EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
+}
+
+// Voluntary context switches of a process's main thread: each wait for the
+// next frame adds one; a loop that spins adds none.
+long VoluntarySwitches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+// Past the last screen nothing is drawn, but the loop still waits for each
+// frame instead of taking a whole core.
+TEST(Showreel, PastTheLastScreenTheLoopKeepsItsPace) {
+  ShowreelRun demo;
+  ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
+  ASSERT_TRUE(demo.WaitForPicture("the boar", [](const Screenshot& s) { return Near(s.At(385, 330), kBoarBody, 6); }));
+  // A press whose release comes within the same frame is not seen (the 3D
+  // screen's frames are slow on a busy machine): press until the skull shows.
+  const auto skull = [](const Screenshot& s) { return s.At(700, 600) == kScreen4Clear; };
+  bool onLastScreen = false;
+  for (int press = 0; press < 12 && !onLastScreen; ++press) {
+    demo.Press("space");
+    onLastScreen = demo.WaitForPicture("screen 4", skull, 3s);
+  }
+  ASSERT_TRUE(onLastScreen);
+  // The demo sees the key while it is held and sleeps 250 ms; from then on
+  // it is past the last screen.
+  demo.Press("space");
+  const long before = VoluntarySwitches(demo.Process().Pid());
+  ASSERT_GE(before, 0);
+  long now = before;
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        now = VoluntarySwitches(demo.Process().Pid());
+        return now - before >= 50;
+      },
+      15s, 50ms))
+      << "the main thread waited " << now - before << " times: it spins";
+  EXPECT_TRUE(demo.Process().Running());
+  demo.Press("Escape");
+  EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
 }
 
 }  // namespace

@@ -1,32 +1,26 @@
 #!/usr/bin/env bash
-# Builds a level fuzz target (FUZZ_TARGET: fuzz_level, the game's level
-# reader, by default; fuzz_level_check, the level checker) with clang,
-# AddressSanitizer and UndefinedBehaviorSanitizer into its own build folder
-# (incrementally), then runs it for a fixed number of inputs on the committed
-# seed corpus.
-#   run_fuzz.sh [build folder] [extra libFuzzer options...]
-# FUZZ_RUNS sets the number of inputs (20000 by default).
+# Runs one fuzz target of the sanitized build for a fixed number of inputs
+# on its committed seed corpus (tests/sanitize/build.sh builds it).
+#   run_fuzz.sh <build folder> <target> <corpus folder> [libFuzzer options...]
+# FUZZ_RUNS sets the number of inputs (20000 by default), FUZZ_SEED the
+# seed (1); FUZZ_SECONDS, if set, runs for that long instead.
 set -euo pipefail
-src="$(cd "$(dirname "$0")/../.." && pwd)"
-out="${1:-$src/build/fuzz}"
-shift || true
-runs="${FUZZ_RUNS:-20000}"
-target="${FUZZ_TARGET:-fuzz_level}"
+out="$1"
+target="$2"
+corpus="$3"
+shift 3
 
-sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-if [ ! -f "$out/CMakeCache.txt" ]; then
-  CC=clang-14 CXX=clang++-14 cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DGAME_FUZZING=ON \
-    -DCMAKE_C_FLAGS="$sanitizers -fsanitize=fuzzer-no-link" \
-    -DCMAKE_CXX_FLAGS="$sanitizers -fsanitize=fuzzer-no-link" \
-    -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
-fi
-cmake --build "$out" --target "$target" -j"${FUZZ_JOBS:-2}" >/dev/null
+limit=(-runs="${FUZZ_RUNS:-20000}")
+[ -n "${FUZZ_SECONDS:-}" ] && limit=(-max_total_time="$FUZZ_SECONDS")
 
+# An input taking over a minute is a hang (the engine's B3D loader looped
+# forever); shorter limits fire on a busy machine's stalls.
 # New inputs go to a scratch folder (the first one named): the committed
 # corpus is only read.
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-"$out/bin/$target" -runs="$runs" -seed="${FUZZ_SEED:-1}" -max_len=4096 -timeout=10 \
-  -dict="$src/tests/fuzz/level.dict" "$@" "$scratch" "$src/tests/fuzz/corpus"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(dirname "$0")/../sanitize/lsan.supp:print_suppressions=0}"
+mkdir -p "$out/fuzz-artifacts"
+"$out/bin/$target" "${limit[@]}" -seed="${FUZZ_SEED:-1}" -max_len=4096 -timeout=60 \
+  -artifact_prefix="$out/fuzz-artifacts/" -print_final_stats=1 "$@" "$scratch" "$corpus"

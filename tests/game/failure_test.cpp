@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,6 +44,30 @@ std::ostream& operator<<(std::ostream& out, const SaveCase& c) {
     else out << ch;
   }
   return out << "\"";
+}
+
+// A case's name spells out its content: letters and digits as they are,
+// the rest by name ("3 levels\r\n" is "Holding3SpacelevelsCRLF").
+std::string CaseNameOfContent(const std::string& content) {
+  if (content.empty()) return "Empty";
+  std::string name = "Holding";
+  for (char ch : content) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if (std::isalnum(u) && u < 128) name += ch;
+    else if (ch == '\r') name += "CR";
+    else if (ch == '\n') name += "LF";
+    else if (ch == ' ') name += "Space";
+    else if (ch == '\t') name += "Tab";
+    else if (ch == '-') name += "Minus";
+    else if (ch == '+') name += "Plus";
+    else if (ch == '.') name += "Dot";
+    else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "X%02X", u);
+      name += hex;
+    }
+  }
+  return name;
 }
 
 class SaveReadingTest : public testing::TestWithParam<SaveCase> {};
@@ -78,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SaveCase{std::string(33, '1'), false, 0}, SaveCase{"2147483648", false, 0},
                     SaveCase{"-2147483649", false, 0}, SaveCase{"99999999999", false, 0},
                     SaveCase{"abc", false, 0}, SaveCase{"3abc", false, 0}, SaveCase{"3.0", false, 0},
-                    SaveCase{"-", false, 0}, SaveCase{"+", false, 0}, SaveCase{"\xEF\xBB\xBF" "3", false, 0}));
+                    SaveCase{"-", false, 0}, SaveCase{"+", false, 0}, SaveCase{"\xEF\xBB\xBF" "3", false, 0}),
+    [](const testing::TestParamInfo<SaveCase>& info) { return CaseNameOfContent(info.param.content); });
 
 TEST(SaveFailureTest, MissingSaveIsFileNotFound) {
   TempWorkDir dir;
@@ -170,18 +197,17 @@ TEST(SaveWritingTest, WriteProtectedSaveKeepsItsContent) {
   EXPECT_EQ(FilesIn(dir.Path()), kGameFiles) << "something was left beside Save";
 }
 
-// A write that fails half-way (here: no file may grow) leaves the old
-// content, not an empty or partial file. The limit would hit the test
-// program too, so the game runs in a child process.
-TEST(SaveWritingTest, FailedWriteLeavesTheOldContent) {
-  TempWorkDir dir;
-  WriteGameFiles(dir, 1);
-  dir.WriteFile("level1", "");
-  dir.WriteFile("level2", "");
+// Runs the game from level 1 into level 2 and closes it in a child process
+// (for limits and identities that would hit the test program too), after
+// `prepare` has run in the child just before the manager is destroyed.
+// Gives the error messages shown, one per line, or a failure when the child
+// did not end normally.
+template <class Prepare>
+testing::AssertionResult ErrorsOfAGameInAChild(Prepare prepare, std::string& errors) {
   int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
+  if (::pipe(pipeFds) != 0) return testing::AssertionFailure() << "no pipe";
   pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return testing::AssertionFailure() << "no child";
   if (child == 0) {
     ::close(pipeFds[0]);
     int code = 0;
@@ -190,9 +216,7 @@ TEST(SaveWritingTest, FailedWriteLeavesTheOldContent) {
       if (!game.Manager()) ::_exit(10);
       PlayIntoLevelTwoAndClose(game);
       if (testing::Test::HasFatalFailure()) ::_exit(11);
-      ::signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{0, 0};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(12);
+      if (!prepare()) ::_exit(12);
       game.application->DestroyMainForm();
       for (const std::string& error : Shown(game, TMessageKind::Error)) {
         std::string line = error + "\n";
@@ -202,19 +226,126 @@ TEST(SaveWritingTest, FailedWriteLeavesTheOldContent) {
     ::_exit(code);
   }
   ::close(pipeFds[1]);
-  std::string errors;
+  errors.clear();
   char buffer[256];
   ssize_t n;
   while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) errors.append(buffer, static_cast<size_t>(n));
   ::close(pipeFds[0]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the game crashed: status " << status;
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  if (::waitpid(child, &status, 0) != child) return testing::AssertionFailure() << "child lost";
+  if (WIFSIGNALED(status)) return testing::AssertionFailure() << "the game was killed by signal " << WTERMSIG(status);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return testing::AssertionFailure() << "the game ended with status " << status;
+  return testing::AssertionSuccess();
+}
 
+// A write that fails half-way (here: no file may grow) leaves the old
+// content, not an empty or partial file. The file-size limit does not end
+// the game with SIGXFSZ: the write fails and its error is shown.
+TEST(SaveWritingTest, FailedWriteLeavesTheOldContent) {
+  TempWorkDir dir;
+  WriteGameFiles(dir, 1);
+  dir.WriteFile("level1", "");
+  dir.WriteFile("level2", "");
+  std::string errors;
+  ASSERT_TRUE(ErrorsOfAGameInAChild(
+      [] {
+        rlimit limit{0, 0};
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+      },
+      errors));
   EXPECT_EQ(errors, "File too large.\n");
   EXPECT_EQ(dir.ReadFile("Save"), "1\r\n");
   EXPECT_EQ(FilesIn(dir.Path()), kGameFiles) << "something was left beside Save";
+}
+
+// The player's permissions stay as they were.
+TEST(SaveWritingTest, SaveKeepsItsMode) {
+  TempWorkDir dir;
+  WriteGameFiles(dir, 1);
+  dir.WriteFile("level1", "");
+  dir.WriteFile("level2", "");
+  const std::string save = dir.Path() + "/Save";
+  ASSERT_EQ(::chmod(save.c_str(), 0600), 0);
+  {
+    HeadlessGame game;
+    PlayIntoLevelTwoAndClose(game);
+  }
+  EXPECT_EQ(dir.ReadFile("Save"), "2\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(save.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A "Save" that is a symbolic link stays one; its target gets the level, and
+// the temporary file is made (and gone again) in the target's folder.
+TEST(SaveWritingTest, LinkedSaveIsWrittenThroughTheLink) {
+  TempWorkDir dir;
+  WriteGameFiles(dir, 1);
+  dir.WriteFile("level1", "");
+  dir.WriteFile("level2", "");
+  dir.Remove("Save");
+  dir.WriteFile("progress/real", "1\r\n");
+  const std::string save = dir.Path() + "/Save";
+  ASSERT_EQ(::symlink("progress/real", save.c_str()), 0);
+  {
+    HeadlessGame game;
+    ASSERT_NE(game.Manager(), nullptr) << game.MessagesUtf8();
+    PlayIntoLevelTwoAndClose(game);
+    EXPECT_TRUE(game.backend.messages.size() == 1u) << game.MessagesUtf8();
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat(save.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link became a file";
+  EXPECT_EQ(dir.ReadFile("progress/real"), "2\r\n");
+  EXPECT_EQ(FilesIn(dir.Path() + "/progress"), std::vector<std::string>{"real"});
+  EXPECT_EQ(FilesIn(dir.Path()), kGameFiles);
+}
+
+// A temporary file left by a game killed between writing and renaming is
+// removed at the next write; files of the player's that only look alike
+// stay.
+TEST(SaveWritingTest, StaleTemporaryFilesGoAtTheNextWrite) {
+  TempWorkDir dir;
+  WriteGameFiles(dir, 1);
+  dir.WriteFile("level1", "");
+  dir.WriteFile("level2", "");
+  dir.WriteFile(".Save.partial-a1B2c3", "7\r\n");
+  dir.WriteFile(".Save.partial-Zz9", "mine\r\n");
+  dir.WriteFile(".Save.partial-a1B2c3.bak", "mine\r\n");
+  dir.WriteFile("Save.a1B2c3", "mine\r\n");
+  {
+    HeadlessGame game;
+    PlayIntoLevelTwoAndClose(game);
+  }
+  EXPECT_EQ(dir.ReadFile("Save"), "2\r\n");
+  EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{".Save.partial-Zz9", ".Save.partial-a1B2c3.bak",
+                                                           "Save", "Save.a1B2c3", "level1", "level2"}));
+}
+
+// No temporary file can be made in a folder the player may not write to,
+// but "Save" itself is writable: it is rewritten in place.
+TEST(SaveWritingTest, SaveInAReadOnlyFolderIsRewrittenInPlace) {
+  TempWorkDir dir;
+  WriteGameFiles(dir, 1);
+  dir.WriteFile("level1", "");
+  dir.WriteFile("level2", "");
+  // The superuser may write anywhere: the game then runs as nobody.
+  constexpr uid_t kNobody = 65534;
+  const bool root = ::geteuid() == 0;
+  const std::string save = dir.Path() + "/Save";
+  if (root) {
+    ASSERT_EQ(::chown(save.c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  std::string errors;
+  const testing::AssertionResult ran = ErrorsOfAGameInAChild(
+      [&] { return !root || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0); }, errors);
+  ::chmod(dir.Path().c_str(), 0755);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(dir.ReadFile("Save"), "2\r\n");
+  EXPECT_EQ(FilesIn(dir.Path()), kGameFiles);
 }
 
 // The saved file is an ordinary readable file however it was made.
@@ -285,6 +416,20 @@ TEST_F(LevelFailureTest, MissingLevelAtStartLeavesAnEmptyStreet) {
   Hold(*game, VK_UP);
   EXPECT_FALSE(game->RunFrame(17.0));
   EXPECT_EQ(game->backend.messages.back().utf8, "Вы дошли домой.\rИ при этом зарабоали8 очков");
+}
+
+// Any level past the last one ends the game at the level end, also the
+// largest number a "Save" can hold (whose successor is no 32-bit number).
+TEST_F(LevelFailureTest, LargestSavedLevelEndsTheGameAtTheLevelEnd) {
+  constexpr int kLargest = 2147483647;
+  dir.WriteFile("level" + std::to_string(kLargest), Element("GRASS", 0.5f, 0.5f));
+  Build(kLargest);
+  ASSERT_TRUE(ClickAt(*game, kStartX, kStartY));
+  ASSERT_EQ(CountOf<TGrass>(*game), 1) << game->MessagesUtf8();
+  Hold(*game, VK_UP);
+  EXPECT_FALSE(game->RunFrame(17.0)) << "the game went on";
+  EXPECT_EQ(M().level, kLargest);
+  EXPECT_EQ(game->backend.messages.back().utf8, "Вы дошли домой.\rИ при этом зарабоали2 очков");
 }
 
 TEST_F(LevelFailureTest, MissingLevelAtStartThenChangeLoadsNextLevel) {

@@ -185,7 +185,14 @@ INSTANTIATE_TEST_SUITE_P(Edges, MenuPressTest,
                                          PressCase{344, 236, Hit::Exit}, PressCase{144, 236, Hit::Exit},
                                          PressCase{543, 285, Hit::Exit}, PressCase{344, 286, Hit::Nothing},
                                          PressCase{544, 261, Hit::Nothing}, PressCase{0, 0, Hit::Nothing},
-                                         PressCase{687, 445, Hit::Nothing}));
+                                         PressCase{687, 445, Hit::Nothing}),
+                         [](const testing::TestParamInfo<PressCase>& info) {
+                           const PressCase& c = info.param;
+                           const char* button = c.button == platform::mbRight    ? "Right"
+                                                : c.button == platform::mbMiddle ? "Middle"
+                                                                                 : "Left";
+                           return "At" + std::to_string(c.x) + "x" + std::to_string(c.y) + button;
+                         });
 
 // Hover: every move sets each button's picture by its own hit test.
 TEST_F(MenuTest, HoverShowsTheActivePictureUnderThePointer) {

@@ -65,3 +65,40 @@ TEST(PictureCacheTest, SettledFileChangedInPlaceOrRemovedIsSeen) {
   dir.Remove("p.bmp");
   EXPECT_THROW(LoadBitmapFile("p.bmp"), EFOpenError);
 }
+
+// What the cache keeps lives only as long as a picture uses it: many
+// distinct pictures, each dropped at once, leave nothing behind, whether
+// decoded from bytes or loaded from a file trusted by its identity.
+TEST(PictureCacheTest, DroppedPicturesLeaveNothingInTheCache) {
+  const size_t bytesBefore = CachedFileBytes();
+  const size_t picturesBefore = DistinctPictureCount();
+  for (int i = 0; i < 300; ++i) {
+    TPicture picture = DecodeBitmap(Bitmap(16, 16, {static_cast<uint8_t>(i), static_cast<uint8_t>(i / 256), 7})
+                                        .ToBmp24());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_GT(CachedFileBytes(), bytesBefore);
+  }
+  EXPECT_EQ(CachedFileBytes(), bytesBefore);
+  EXPECT_EQ(DistinctPictureCount(), picturesBefore);
+
+  // Kept while in use, and a file read again gives the same picture.
+  const std::string bytes = Bitmap(8, 8, {1, 2, 3}).ToBmp24();
+  TPicture kept = DecodeBitmap(bytes);
+  EXPECT_EQ(CachedFileBytes(), bytesBefore + bytes.size());
+  EXPECT_EQ(DecodeBitmap(bytes).get(), kept.get());
+  kept.reset();
+  EXPECT_EQ(CachedFileBytes(), bytesBefore);
+
+  TempWorkDir dir;
+  dir.WriteFile("old.bmp", Bitmap(4, 4, {9, 9, 9}).ToBmp24());
+  const std::string path = dir.Path() + "/old.bmp";
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Settled(path); }, std::chrono::seconds(5)));
+  {
+    TPicture settled = LoadBitmapFile("old.bmp");
+    EXPECT_EQ(LoadBitmapFile("old.bmp").get(), settled.get());
+  }
+  EXPECT_EQ(CachedFileBytes(), bytesBefore);
+  EXPECT_EQ(DistinctPictureCount(), picturesBefore);
+  // Dropped, the file is read and decoded afresh.
+  EXPECT_EQ(TopLeft(LoadBitmapFile("old.bmp")), (Rgb{9, 9, 9}));
+}

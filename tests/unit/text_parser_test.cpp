@@ -16,6 +16,7 @@
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 #include "temp_dir.h"
+#include "case_names.h"
 
 using platform::TMemoryStream;
 
@@ -115,7 +116,7 @@ TEST_P(ReadElementTable, GivesTheExpectedElements) {
   EXPECT_EQ(ReadAll(k.bytes), k.elements) << k.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadElementTable, ::testing::ValuesIn(kElementCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ReadElementTable, ::testing::ValuesIn(kElementCases), testsupport::NameFromWhat());
 
 struct PairCase {
   const char* what;
@@ -157,7 +158,7 @@ TEST_P(ParseAttributesTable, ReportsTheExpectedPairs) {
   EXPECT_EQ(Split(k.text), k.pairs) << k.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseAttributesTable, ::testing::ValuesIn(kPairCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ParseAttributesTable, ::testing::ValuesIn(kPairCases), testsupport::NameFromWhat());
 
 // Line break styles give the same pairs, and a line break inside a value
 // becomes a space (CR) or vanishes (LF).
