@@ -277,6 +277,12 @@ void TSdlBackend::Draw(const TForm& form, TFrame* capture) {
   SDL_GL_MakeCurrent(window_, context_);
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(window_, &width, &height);
+  // A desktop may give the fullscreen window another size than the screen
+  // had: the picture is centred on the window it got.
+  if (placement_.fullscreen && (width != placement_.window.width || height != placement_.window.height)) {
+    placement_ = PlaceWindow({true, 1}, 0, 0, placement_.gameWidth, placement_.gameHeight,
+                             {placement_.window.x, placement_.window.y, width, height});
+  }
   try {
     if (scaledFrame_) {
       scaledFrame_->Begin();
