@@ -96,7 +96,8 @@ Rect WorldSquare(float x, float y, float cameraY, int inset) {
 }
 
 MainRun::MainRun(const std::string& saveContent, const std::map<std::string, std::string>& ownFiles,
-                 const std::vector<std::string>& copied) {
+                 const std::vector<std::string>& copied,
+                 const std::map<std::string, std::optional<std::string>>& environment) {
   std::vector<std::string> notLinked = copied;
   notLinked.push_back("Save");
   for (const auto& [name, content] : ownFiles) notLinked.push_back(name);
@@ -115,6 +116,7 @@ MainRun::MainRun(const std::string& saveContent, const std::map<std::string, std
       {"SDL_VIDEODRIVER", "x11"},
       {"SDL_AUDIODRIVER", "dummy"},
   };
+  for (const auto& [name, value] : environment) run.environment[name] = value;
   run.stdoutFile = dir_.File("stdout.txt");
   run.stderrFile = dir_.File("stderr.txt");
   process_ = std::make_unique<testsupport::ChildProcess>(run);

@@ -59,9 +59,11 @@ class MainRun {
   // Starts the game with "Save" holding `saveContent`. `ownFiles` (name ->
   // content) take the place of the shipped files of those names; the shipped
   // folders named in `copied` are copied rather than linked, so that the test
-  // may change what is in them.
+  // may change what is in them. `environment` goes on top of the usual
+  // variables.
   explicit MainRun(const std::string& saveContent, const std::map<std::string, std::string>& ownFiles = {},
-                   const std::vector<std::string>& copied = {});
+                   const std::vector<std::string>& copied = {},
+                   const std::map<std::string, std::optional<std::string>>& environment = {});
   // Starts `argv` instead (the installed launcher, which runs the game) in
   // `workingDirectory`, with `environment` on top of the usual variables.
   MainRun(const std::vector<std::string>& argv, const std::string& workingDirectory,

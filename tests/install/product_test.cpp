@@ -113,12 +113,12 @@ TEST_P(LauncherCommandLineTest, AnswersWithoutTouchingTheWorkingFolder) {
   EXPECT_EQ(Read(work / "Save"), "4\r\n");
 }
 
-const std::vector<std::string> kUsage{"Usage: alkash-street [--reset-progress] [showreel]"};
-const std::vector<std::string> kHelp{"Usage: alkash-street [--reset-progress] [showreel]",
-                                     "--reset-progress", "--help", "--version", "showreel",
+const std::vector<std::string> kUsage{"Usage: alkash-street [--reset-progress] [--scale N | --fullscreen] [showreel]"};
+const std::vector<std::string> kHelp{kUsage[0], "--reset-progress", "--scale N", "--fullscreen",
+                                     "--help", "--version", "showreel",
                                      "alkash-street", "every new game starts at level 4",
                                      "start over with\n  alkash-street --reset-progress",
-                                     "alkash-street --level FILE|N", "--level FILE|N",
+                                     "alkash-street [--scale N | --fullscreen] --level FILE|N", "--level FILE|N",
                                      "alkash-street check-level [--strict] [--preview OUT.png] FILE..."};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,8 +150,88 @@ INSTANTIATE_TEST_SUITE_P(
                                     1,
                                     {},
                                     {"alkash-street: cannot read the level file 'no-such-level'"}},
-                    CommandLineCase{"LevelNumberNotShipped", {"--level=9"}, 1, {}, {"there is no level 9 in"}}),
+                    CommandLineCase{"LevelNumberNotShipped", {"--level=9"}, 1, {}, {"there is no level 9 in"}},
+                    CommandLineCase{"ScaleWithoutNumber", {"--scale"}, 2, {}, {"'--scale' needs a number", kUsage[0]}},
+                    CommandLineCase{"ScaleZero", {"--scale", "0"}, 2, {}, {"not '0'", kUsage[0]}},
+                    CommandLineCase{"ScaleNine", {"--scale=9"}, 2, {}, {"not '9'", kUsage[0]}},
+                    CommandLineCase{"ScaleWord", {"--scale", "big"}, 2, {}, {"not 'big'", kUsage[0]}},
+                    CommandLineCase{"ScaleTwoDigits", {"--scale", "22"}, 2, {}, {"not '22'", kUsage[0]}},
+                    CommandLineCase{"ScaleAndFullscreen",
+                                    {"--scale", "2", "--fullscreen"},
+                                    2,
+                                    {},
+                                    {"exclude each other", kUsage[0]}},
+                    CommandLineCase{"FullscreenAndScale",
+                                    {"--fullscreen", "--scale=2"},
+                                    2,
+                                    {},
+                                    {"exclude each other", kUsage[0]}},
+                    CommandLineCase{"ScaleForTheShowreel",
+                                    {"showreel", "--scale", "2"},
+                                    2,
+                                    {},
+                                    {"for the game only", kUsage[0]}},
+                    CommandLineCase{"ScaleForTheChecker",
+                                    {"--fullscreen", "check-level", "level1"},
+                                    2,
+                                    {},
+                                    {"for the game only", kUsage[0]}}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+// The window size chosen on the command line reaches the game in
+// ALKASH_STREET_SCALE; without an option the variable is passed on as given.
+// The game here is a stand-in that writes down what it got.
+struct ScaleCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::optional<std::string> given;  // the variable in the launcher's environment
+  std::string seen;                  // what the game got ("unset": nothing)
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
+
+class LauncherScaleTest : public ProductTest, public testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(LauncherScaleTest, PassesTheChoiceToTheGame) {
+  const ScaleCase& c = GetParam();
+  TempDir sandbox;
+  const fs::path prefix = fs::path(sandbox.Path()) / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::copy_file(Tree().Launcher(), prefix / "bin/alkash-street");
+  fs::permissions(prefix / "bin/alkash-street", fs::perms::owner_all);
+  Write(prefix / "share/alkash-street/Save", "1\r\n");
+  Write(prefix / "share/alkash-street/level1", "");
+  const fs::path game = prefix / "libexec/alkash-street/main";
+  Write(game, "#!/bin/sh\nprintf '%s' \"${ALKASH_STREET_SCALE-unset}\" > \"$SCALE_SEEN\"\n");
+  fs::permissions(game, fs::perms::owner_all);
+
+  testsupport::ChildProcess::Options options;
+  options.argv = {(prefix / "bin/alkash-street").string()};
+  options.argv.insert(options.argv.end(), c.args.begin(), c.args.end());
+  options.workingDirectory = sandbox.Path();
+  options.environment = {{"HOME", sandbox.Path()},
+                         {"XDG_DATA_HOME", sandbox.Path() + "/xdg"},
+                         {"SCALE_SEEN", sandbox.File("seen.txt")},
+                         {"ALKASH_STREET_SCALE", c.given}};
+  options.stderrFile = sandbox.File("err.txt");
+  testsupport::ChildProcess launcher(options);
+  ASSERT_EQ(launcher.WaitForExit(30s), std::optional<int>(0)) << sandbox.ReadFile("err.txt");
+  EXPECT_EQ(sandbox.ReadFile("seen.txt"), c.seen);
+  EXPECT_EQ(sandbox.ReadFile("err.txt"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, LauncherScaleTest,
+    testing::Values(ScaleCase{"NoOption", {}, std::nullopt, "unset"},
+                    ScaleCase{"NoOptionPassesTheGivenValueOn", {}, "3", "3"},
+                    ScaleCase{"ScaleTwo", {"--scale", "2"}, std::nullopt, "2"},
+                    ScaleCase{"ScaleEightJoined", {"--scale=8"}, std::nullopt, "8"},
+                    ScaleCase{"ScaleOne", {"--scale", "1"}, std::nullopt, "1"},
+                    ScaleCase{"LastScaleCounts", {"--scale", "2", "--scale", "4"}, std::nullopt, "4"},
+                    ScaleCase{"OptionOverGivenValue", {"--fullscreen"}, "2", "fullscreen"},
+                    ScaleCase{"FullscreenWithReset", {"--reset-progress", "--fullscreen"}, std::nullopt, "fullscreen"},
+                    ScaleCase{"ScaleWithOneLevel", {"--scale", "3", "--level", "1"}, std::nullopt, "3"}),
+    [](const testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
 
 TEST_F(ProductTest, VersionIsTheProjectVersion) {
   const CommandResult version = RunCommand({Tree().Launcher(), "--version"});
@@ -280,7 +360,9 @@ TEST_F(ProductTest, ManPageRendersWithoutWarningsAndTellsHowToStartOver) {
   EXPECT_TRUE(Contains(text.output, "--reset-progress")) << text.output;
   EXPECT_TRUE(Contains(text.output, "alkash-street --reset-progress")) << text.output;
   EXPECT_TRUE(Contains(text.output, "XDG_DATA_HOME")) << text.output;
-  EXPECT_TRUE(Contains(text.output, "alkash-street --level FILE|N")) << text.output;
+  EXPECT_TRUE(Contains(text.output, "alkash-street [--scale N | --fullscreen] --level FILE|N")) << text.output;
+  EXPECT_TRUE(Contains(text.output, "--scale N")) << text.output;
+  EXPECT_TRUE(Contains(text.output, "ALKASH_STREET_SCALE")) << text.output;
   EXPECT_TRUE(Contains(text.output, "alkash-street check-level")) << text.output;
 }
 

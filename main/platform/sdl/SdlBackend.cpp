@@ -15,6 +15,7 @@
 #include "platform/Forms.h"
 #include "platform/sdl/GlApi.h"
 #include "platform/sdl/Renderer.h"
+#include "platform/sdl/ScaledFrame.h"
 #include "platform/sdl/SdlKeys.h"
 
 namespace platform {
@@ -108,8 +109,16 @@ void TSdlBackend::OpenWindow(const TForm& form) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
   if (form.BorderStyle == bsNone) flags |= SDL_WINDOW_BORDERLESS;
   if (form.BorderStyle == bsSizeable) flags |= SDL_WINDOW_RESIZABLE;
-  window_ = SDL_CreateWindow(AnsiToUtf8(form.Caption).c_str(), form.Left, form.Top, form.ClientWidth,
-                             form.ClientHeight, flags);
+  SDL_Rect screen{0, 0, 0, 0};
+  SDL_GetDisplayBounds(0, &screen);
+  placement_ = PlaceWindow(ScaleChoiceFromEnvironment(), form.Left, form.Top, form.ClientWidth, form.ClientHeight,
+                           {screen.x, screen.y, screen.w, screen.h});
+  // The enlarged picture keeps its size: the window is not resizable.
+  if (placement_.Scaled()) flags &= ~static_cast<Uint32>(SDL_WINDOW_RESIZABLE);
+  // The desktop's own resolution: no mode change.
+  if (placement_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+  const TScreenRect& place = placement_.window;
+  window_ = SDL_CreateWindow(AnsiToUtf8(form.Caption).c_str(), place.x, place.y, place.width, place.height, flags);
   if (!window_) throw Exception(std::string("cannot open the window: ") + SDL_GetError());
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) {
@@ -127,6 +136,8 @@ void TSdlBackend::OpenWindow(const TForm& form) {
   }
   try {
     renderer_ = std::make_unique<TRenderer>();
+    if (placement_.Scaled())
+      scaledFrame_ = std::make_unique<TScaledFrame>(placement_.gameWidth, placement_.gameHeight);
   } catch (...) {
     CloseWindow();
     throw;
@@ -136,6 +147,7 @@ void TSdlBackend::OpenWindow(const TForm& form) {
 void TSdlBackend::CloseWindow() {
   if (context_) {
     SDL_GL_MakeCurrent(window_, context_);
+    scaledFrame_.reset();
     renderer_.reset();
     SDL_GL_DeleteContext(context_);
     context_ = nullptr;
@@ -180,15 +192,13 @@ bool TSdlBackend::Translate(const SDL_Event& e, TInputEvent& out) {
       out.type = TInputEvent::Mouse;
       out.action = e.type == SDL_MOUSEBUTTONDOWN ? TMouseAction::Down : TMouseAction::Up;
       out.button = ButtonOf(e.button.button);
-      out.x = e.button.x;
-      out.y = e.button.y;
+      WindowToGame(placement_, e.button.x, e.button.y, out.x, out.y);
       return true;
     case SDL_MOUSEMOTION:
       out.type = TInputEvent::Mouse;
       out.action = TMouseAction::Move;
       out.button = mbLeft;
-      out.x = e.motion.x;
-      out.y = e.motion.y;
+      WindowToGame(placement_, e.motion.x, e.motion.y, out.x, out.y);
       return true;
     default:
       return false;
@@ -267,14 +277,27 @@ void TSdlBackend::Draw(const TForm& form, TFrame* capture) {
   SDL_GL_MakeCurrent(window_, context_);
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(window_, &width, &height);
+  // A desktop may give the fullscreen window another size than the screen
+  // had: the picture is centred on the window it got.
+  if (placement_.fullscreen && (width != placement_.window.width || height != placement_.window.height)) {
+    placement_ = PlaceWindow({true, 1}, 0, 0, placement_.gameWidth, placement_.gameHeight,
+                             {placement_.window.x, placement_.window.y, width, height});
+  }
   try {
-    renderer_->Render(form, width, height);
+    if (scaledFrame_) {
+      scaledFrame_->Begin();
+      renderer_->Render(form, placement_.gameWidth, placement_.gameHeight);
+      scaledFrame_->Present(placement_, width, height);
+    } else {
+      renderer_->Render(form, width, height);
+    }
     stats_ = renderer_->Stats();
   } catch (const std::exception& error) {
     // Drawing runs outside the game's handlers: report, keep going.
     if (!renderFailureReported_) std::fprintf(stderr, "main: drawing failed: %s\n", error.what());
     renderFailureReported_ = true;
   }
+  if (scaledFrame_) glBindFramebuffer(GL_FRAMEBUFFER, 0);  // also when drawing failed half-way
   if (capture) {
     capture->Width = width;
     capture->Height = height;

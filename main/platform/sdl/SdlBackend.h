@@ -11,6 +11,7 @@
 
 #include "platform/Backend.h"
 #include "platform/sdl/RenderStats.h"
+#include "platform/sdl/WindowScale.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -21,6 +22,7 @@ namespace platform {
 class TRenderer;
 class TX11Keyboard;
 class TGLBitmapFont;
+class TScaledFrame;
 
 // A drawn frame read back: RGBA rows from the top of the window down.
 struct TFrame {
@@ -65,6 +67,8 @@ class TSdlBackend : public IPlatformBackend {
   unsigned long NativeWindowId() const;
   // The font file the renderer uses for a font description ("" if none).
   std::string FontFile(const TGLBitmapFont& font);
+  // Where the window is and how the game's picture is enlarged in it.
+  const TWindowPlacement& Placement() const { return placement_; }
 
  private:
   void Draw(const TForm& form, TFrame* capture);
@@ -81,6 +85,8 @@ class TSdlBackend : public IPlatformBackend {
   std::list<SDL_Event> pending_;
   _XDisplay* display_ = nullptr;            // the window's X display; null on other video drivers
   std::unique_ptr<TX11Keyboard> keyboard_;  // its physical keyboard
+  TWindowPlacement placement_;
+  std::unique_ptr<TScaledFrame> scaledFrame_;  // only when the window is scaled
   TRenderStats stats_;
   uint64_t counterStart_ = 0;
   double counterFrequency_ = 1;
