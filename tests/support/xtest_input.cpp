@@ -3,7 +3,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-#include <thread>
 
 namespace testsupport {
 
@@ -30,13 +29,13 @@ XTestInput::~XTestInput() {
   if (display_) XCloseDisplay(display_);
 }
 
-bool XTestInput::Key(const std::string& key, bool down) {
+bool XTestInput::Key(const std::string& key, bool down, unsigned long delayMs) {
   if (!display_) return false;
   const KeySym symbol = XStringToKeysym(key.c_str());
   if (symbol == NoSymbol) return false;
   const KeyCode code = XKeysymToKeycode(display_, symbol);
   if (code == 0) return false;
-  XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+  XTestFakeKeyEvent(display_, code, down ? True : False, delayMs);
   XSync(display_, False);
   return true;
 }
@@ -47,8 +46,9 @@ bool XTestInput::KeyUp(const std::string& key) { return Key(key, false); }
 
 bool XTestInput::Tap(const std::string& key, std::chrono::milliseconds hold) {
   if (!KeyDown(key)) return false;
-  std::this_thread::sleep_for(hold);  // the length of the press, not a wait for an effect
-  return KeyUp(key);
+  // The server times the release itself, so a busy test process cannot make
+  // the press last longer than asked.
+  return Key(key, false, static_cast<unsigned long>(hold.count()));
 }
 
 void XTestInput::MoveTo(int rootX, int rootY) {

@@ -33,7 +33,9 @@ class XTestInput {
   // False when the name is unknown or the keyboard has no key for it.
   bool KeyDown(const std::string& key);
   bool KeyUp(const std::string& key);
-  // Down, held for `hold` (the length of the press itself), then up.
+  // Down, held for `hold`, then up; the X server times the release, so the
+  // press lasts `hold` however late this process runs. Returns once the
+  // release has been processed.
   bool Tap(const std::string& key, std::chrono::milliseconds hold = std::chrono::milliseconds(60));
 
   // The pointer to (x, y) of the root window, or of `window`'s client area.
@@ -49,7 +51,7 @@ class XTestInput {
   void FocusWindow(unsigned long window);
 
  private:
-  bool Key(const std::string& key, bool down);
+  bool Key(const std::string& key, bool down, unsigned long delayMs = 0);
   _XDisplay* display_ = nullptr;
 };
 
