@@ -11,6 +11,7 @@
 
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
+#include "platform/Texels.h"
 #include "uGameManager.h"
 #include "uGameObjectList.h"
 
@@ -75,44 +76,13 @@ struct TTexture {
   std::vector<TLevel> levels;
 };
 
-std::vector<uint8_t> Texels(const TImageData& picture, TGLTextureImageAlpha alpha, float gamma) {
-  std::vector<uint8_t> texels = picture.Pixels;
-  if (alpha == tiaOpaque) {
-    for (size_t i = 3; i < texels.size(); i += 4) texels[i] = 255;
-  } else if (alpha == tiaTopLeftPointColorTransparent ||
-             alpha == tiaBottomRightPointColorTransparent) {
-    // The key is a pixel of the picture's bottom row.
-    const int keyX = alpha == tiaTopLeftPointColorTransparent ? 0 : picture.Width - 1;
-    const uint8_t* key = picture.PixelAt(keyX, picture.Height - 1);
-    for (size_t i = 0; i + 3 < texels.size(); i += 4)
-      texels[i + 3] =
-          (texels[i] == key[0] && texels[i + 1] == key[1] && texels[i + 2] == key[2]) ? 0 : 255;
-  }
-  if (gamma > 0 && gamma != 1) {
-    uint8_t table[256];
-    for (int c = 0; c < 256; ++c)
-      table[c] = static_cast<uint8_t>(std::lround(255.0 * std::pow(c / 255.0, 1.0 / gamma)));
-    for (size_t i = 0; i + 3 < texels.size(); i += 4)
-      for (size_t k = 0; k < 3; ++k) texels[i + k] = table[texels[i + k]];
-  }
-  return texels;
-}
-
 TTexture MakeTexture(const TImageData& picture, TGLTextureImageAlpha alpha, float gamma) {
   TTexture texture;
-  texture.levels.push_back({picture.Width, picture.Height, Texels(picture, alpha, gamma)});
+  texture.levels.push_back({picture.Width, picture.Height, PrepareTexels(picture, alpha, gamma)});
   while (texture.levels.back().width > 1 || texture.levels.back().height > 1) {
     const TLevel& from = texture.levels.back();
-    TLevel next{std::max(1, from.width / 2), std::max(1, from.height / 2), {}};
-    next.rgba.resize(static_cast<size_t>(next.width) * next.height * 4);
-    for (int y = 0; y < next.height; ++y)
-      for (int x = 0; x < next.width; ++x)
-        for (int k = 0; k < 4; ++k) {
-          const int sum = from.At(2 * x, 2 * y)[k] + from.At(2 * x + 1, 2 * y)[k] +
-                          from.At(2 * x, 2 * y + 1)[k] + from.At(2 * x + 1, 2 * y + 1)[k];
-          next.rgba[(static_cast<size_t>(y) * next.width + x) * 4 + k] =
-              static_cast<uint8_t>((sum + 2) / 4);
-        }
+    TLevel next{std::max(1, from.width / 2), std::max(1, from.height / 2),
+                HalveTexels(from.rgba, from.width, from.height)};
     texture.levels.push_back(std::move(next));
   }
   return texture;
