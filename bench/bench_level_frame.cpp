@@ -7,14 +7,17 @@
 //   level: the game's form with level 1 loaded from the shipped assets,
 //          a few seconds into the level, drawn by the renderer, swap
 //
-// The "level/floor" counter is the ratio of their summed wall times; the
-// reported time is the level frame's.
+// The "level/floor" counter is the ratio of their summed wall times, and
+// "level/floor_cpu" that of the processor time the whole process spent on
+// them (Mesa's rasterizer threads included): the second hardly moves when
+// other programs load the machine. The reported time is the level frame's.
 //
 // Run: DISPLAY=:NN build/bin/bench_level_frame --benchmark_repetitions=5
 // (an X display is needed)
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +39,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // The game in level 1 on the SDL back end, in a scratch folder holding links
 // to the shipped assets.
@@ -157,21 +166,27 @@ void BM_LevelFrameAgainstQuadFloor(benchmark::State& state) {
     floor.Draw(window);
     game->Backend().Render(game->Form());
   }
-  double floorSeconds = 0, levelSeconds = 0;
+  double floorSeconds = 0, levelSeconds = 0, floorCpu = 0, levelCpu = 0;
   for (auto _ : state) {
+    double c0 = ProcessSeconds();
     Clock::time_point t0 = Clock::now();
     floor.Draw(window);
     Clock::time_point t1 = Clock::now();
+    double c1 = ProcessSeconds();
     game->Backend().Render(game->Form());
     Clock::time_point t2 = Clock::now();
+    double c2 = ProcessSeconds();
     double f = std::chrono::duration<double>(t1 - t0).count();
     double l = std::chrono::duration<double>(t2 - t1).count();
     floorSeconds += f;
     levelSeconds += l;
+    floorCpu += c1 - c0;
+    levelCpu += c2 - c1;
     state.SetIterationTime(l);
   }
   const platform::TRenderStats& stats = game->Backend().LastFrameStats();
   state.counters["level/floor"] = floorSeconds > 0 ? levelSeconds / floorSeconds : 0;
+  state.counters["level/floor_cpu"] = floorCpu > 0 ? levelCpu / floorCpu : 0;
   state.counters["floor_ms"] = state.iterations() ? floorSeconds * 1000 / static_cast<double>(state.iterations()) : 0;
   state.counters["quads"] = stats.quads;
   state.counters["draws"] = stats.drawCalls;
