@@ -316,27 +316,13 @@ void TRenderer::Render(const TForm& form, int width, int height) {
     vw = viewer->Width;
     vh = viewer->Height;
   }
+  const bool viewerShown = viewer && viewer->Visible;
 
-  glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, width, height);
-  glDepthMask(GL_TRUE);
-  glClearDepth(1.0);
-  Rgba face = Unpack(kButtonFace);
-  glClearColor(face.r, face.g, face.b, face.a);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-  batch_.Begin();
   TSpaceSetup spaces[3];
-  const TGLCamera* camera = viewer && viewer->Visible ? viewer->Camera : nullptr;
+  const TGLCamera* camera = viewerShown ? viewer->Camera : nullptr;
   hasView_ = false;
-  if (viewer && viewer->Visible) {
-    Rgba background = Unpack(viewer->BackgroundColor);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, height - vy - vh, vw, vh);
-    glClearColor(background.r, background.g, background.b, background.a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-  }
+  float* m = spaces[static_cast<int>(TSpace::World)].matrix;
+  for (int i = 0; i < 16; ++i) m[i] = 0;
   if (camera && camera->Scene()) {
     index_.Attach(camera->Scene());
     view_ = camera->OrthoView(vw, vh);
@@ -345,8 +331,6 @@ void TRenderer::Render(const TForm& form, int width, int height) {
     hasView_ = view_.Right > view_.Left && view_.Top > view_.Bottom && far > near;
     // World (X, Y, Z) -> clip: the view rectangle across, and the distance in
     // front of the camera (eyeZ - Z) from the near to the far plane in depth.
-    float* m = spaces[static_cast<int>(TSpace::World)].matrix;
-    for (int i = 0; i < 16; ++i) m[i] = 0;
     if (hasView_) {
       m[0] = 2 / (view_.Right - view_.Left);
       m[12] = -(view_.Right + view_.Left) / (view_.Right - view_.Left);
@@ -356,7 +340,6 @@ void TRenderer::Render(const TForm& form, int width, int height) {
       m[14] = 2 * (eyeZ - near) / (far - near) - 1;
       m[15] = 1;
     }
-    Walk(camera->Scene()->Objects());
   }
   PixelMatrix(spaces[static_cast<int>(TSpace::Viewer)].matrix, vw, vh);
   PixelMatrix(spaces[static_cast<int>(TSpace::Window)].matrix, width, height);
@@ -365,12 +348,46 @@ void TRenderer::Render(const TForm& form, int width, int height) {
   int windowViewport[4] = {0, 0, width, height};
   std::copy_n(windowViewport, 4, spaces[static_cast<int>(TSpace::Window)].viewport);
 
+  batch_.Begin(spaces);
+  if (camera && camera->Scene()) Walk(camera->Scene()->Objects());
   AddPanels(form);
-  batch_.Draw(spaces);
+  batch_.Prepare();
+
+  // The form's face, then the viewer's background over its rectangle; one
+  // clear does both when the viewer covers the window. The depth buffer is
+  // cleared only when something tests against it.
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width, height);
+  const GLbitfield depth = batch_.UsesDepth() ? GL_DEPTH_BUFFER_BIT : 0;
+  if (depth) {
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+  }
+  const bool viewerCoversWindow = vx <= 0 && vy <= 0 && vx + vw >= width && vy + vh >= height;
+  if (!viewerShown || !viewerCoversWindow) {
+    Rgba face = Unpack(kButtonFace);
+    glClearColor(face.r, face.g, face.b, face.a);
+    glClear(GL_COLOR_BUFFER_BIT | depth);
+  }
+  if (viewerShown) {
+    Rgba background = Unpack(viewer->BackgroundColor);
+    glClearColor(background.r, background.g, background.b, background.a);
+    if (viewerCoversWindow) {
+      glClear(GL_COLOR_BUFFER_BIT | depth);
+    } else {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(vx, height - vy - vh, vw, vh);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glDisable(GL_SCISSOR_TEST);
+    }
+  }
+
+  batch_.Draw();
   stats_.quads = batch_.Quads();
   stats_.drawCalls = batch_.DrawCalls();
   stats_.textures = textures_.Count();
   stats_.mipmapsBuilt = textures_.MipmapsBuilt();
+  stats_.rankedDepth = batch_.RankedDepth();
 }
 
 }  // namespace platform
