@@ -16,24 +16,39 @@ layout(location = 1) in vec4 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aZRef;
 layout(location = 4) in int aMode;
+layout(location = 5) in vec4 aPart;
 uniform mat4 uMatrix;
-out vec2 vUv;
+uniform vec4 uViewport;
+flat out vec2 vAt;
+flat out vec2 vUvAt;
+flat out vec2 vUvPerPixel;
 flat out vec4 vColor;
 flat out float vRef;
 flat out int vMode;
+vec2 Place(vec2 fraction) { return aRect.xy + (aRect.zw - aRect.xy) * fraction; }
+vec2 InWindow(vec2 p) {
+  vec4 c = uMatrix * vec4(p, aZRef.x, 1.0);
+  return uViewport.xy + (c.xy / c.w * 0.5 + 0.5) * uViewport.zw;
+}
 void main() {
-  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-  vUv = mix(aUv.xy, aUv.zw, corner);
+  vec2 at = InWindow(aRect.xy), to = InWindow(aRect.zw);
+  vAt = at;
+  vUvAt = aUv.xy;
+  vUvPerPixel = (aUv.zw - aUv.xy) / (to - at);
   vColor = aColor;
   vRef = aZRef.y;
   vMode = aMode;
-  gl_Position = uMatrix * vec4(mix(aRect.xy, aRect.zw, corner), aZRef.x, 1.0);
+  // Corners picked, not blended, so that parts meet without a seam.
+  vec2 fraction = vec2((gl_VertexID & 1) == 0 ? aPart.x : aPart.z, (gl_VertexID >> 1) == 0 ? aPart.y : aPart.w);
+  gl_Position = uMatrix * vec4(Place(fraction), aZRef.x, 1.0);
 }
 )";
 
 const char* kFragmentShader = R"(#version 330 core
 uniform sampler2D uTex;
-in vec2 vUv;
+flat in vec2 vAt;
+flat in vec2 vUvAt;
+flat in vec2 vUvPerPixel;
 flat in vec4 vColor;
 flat in float vRef;
 flat in int vMode;
@@ -41,7 +56,7 @@ out vec4 fragColor;
 void main() {
   vec4 c = vColor;
   if (vMode != 0) {
-    vec4 t = texture(uTex, vUv);
+    vec4 t = texture(uTex, vUvAt + (gl_FragCoord.xy - vAt) * vUvPerPixel);
     if (vMode == 1) c = t;
     else if (vMode == 2) c = vec4(mix(c.rgb, t.rgb, t.a), c.a);
     else if (vMode == 3) c = c * t;
@@ -72,7 +87,9 @@ struct Box {
 };
 
 Box BoxOf(const TQuad& q) {
-  return {std::min(q.x0, q.x1), std::min(q.y0, q.y1), std::max(q.x0, q.x1), std::max(q.y0, q.y1)};
+  float x0 = q.x0 + (q.x1 - q.x0) * q.s0, x1 = q.x0 + (q.x1 - q.x0) * q.s1;
+  float y0 = q.y0 + (q.y1 - q.y0) * q.t0, y1 = q.y0 + (q.y1 - q.y0) * q.t1;
+  return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
 }
 
 bool Overlap(const Box& a, const Box& b) {
@@ -114,13 +131,14 @@ void ApplyState(const TDrawState& state) {
 TQuadBatch::TQuadBatch() {
   program_ = gl::BuildProgram(kVertexShader, kFragmentShader);
   matrixLocation_ = glGetUniformLocation(program_, "uMatrix");
+  viewportLocation_ = glGetUniformLocation(program_, "uViewport");
   glUseProgram(program_);
   glUniform1i(glGetUniformLocation(program_, "uTex"), 0);
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  for (GLuint i = 0; i < 5; ++i) {
+  for (GLuint i = 0; i < 6; ++i) {
     glEnableVertexAttribArray(i);
     glVertexAttribDivisor(i, 1);
   }
@@ -299,6 +317,8 @@ void TQuadBatch::Draw() {
       const TSpaceSetup& setup = spaces[space];
       glViewport(setup.viewport[0], setup.viewport[1], setup.viewport[2], setup.viewport[3]);
       glUniformMatrix4fv(matrixLocation_, 1, GL_FALSE, setup.matrix);
+      glUniform4f(viewportLocation_, static_cast<float>(setup.viewport[0]), static_cast<float>(setup.viewport[1]),
+                  static_cast<float>(setup.viewport[2]), static_cast<float>(setup.viewport[3]));
       currentSpace = space;
     }
     ApplyState(batch.state);
@@ -312,6 +332,7 @@ void TQuadBatch::Draw() {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, r)));
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, z)));
     glVertexAttribIPointer(4, 1, GL_INT, stride, at(offsetof(TQuad, mode)));
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, s0)));
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.quads.size()));
   }
 }

@@ -51,7 +51,10 @@ enum TTexMode : int32_t {
   kBlend,       // rgb = c * (1 - t) (black environment colour), alpha = c.a * t.a
 };
 
-// One rectangle; 64 bytes, uploaded as it stands.
+// One rectangle, or a part of one; 80 bytes, uploaded as it stands. The
+// texture coordinates of a pixel are those the whole rectangle gives it,
+// worked out from the pixel's place, so a part shows exactly the pixels the
+// whole would show there.
 struct TQuad {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // corners; (x0, y0) takes (u0, v0)
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // (0, 0) = top-left of the picture
@@ -60,8 +63,10 @@ struct TQuad {
   float alphaRef = -1;  // drawn only where round(alpha * 255) >= alphaRef
   int32_t mode = kUntextured;
   int32_t unused = 0;
+  // The part drawn, as fractions of the rectangle from (x0, y0) to (x1, y1).
+  float s0 = 0, t0 = 0, s1 = 1, t1 = 1;
 };
-static_assert(sizeof(TQuad) == 64);
+static_assert(sizeof(TQuad) == 80);
 
 struct TSpaceSetup {
   float matrix[16];  // column-major, corner coordinates -> clip space
@@ -119,7 +124,7 @@ class TQuadBatch {
   std::vector<int> placed_;  // batch of each pending item
   std::vector<TQuad> quads_;
   GLuint program_ = 0, vao_ = 0, vbo_ = 0;
-  GLint matrixLocation_ = -1;
+  GLint matrixLocation_ = -1, viewportLocation_ = -1;
   size_t capacity_ = 0;
   bool prepared_ = false, usesDepth_ = false, ranked_ = false;
 };
