@@ -6,8 +6,13 @@
 //          times (linear filter, alpha test in the shader), swap
 //   level: the game's form with level 1 loaded from the shipped assets,
 //          a few seconds into the level, drawn by the renderer, swap
+//   reduced floor: as the floor, but a 128 x 128 texture repeated once per
+//          68.8 pixels, as the street's tiles are shown, so that it is
+//          reduced through its mipmaps (linear within and between levels):
+//          the least work that shows a street of such tiles
 //
-// The "level/floor" counter is the ratio of their summed wall times, and
+// "level/reduced_floor" is the level frame against the reduced floor, in
+// processor time. The "level/floor" counter is the ratio of their summed wall times, and
 // "level/floor_cpu" that of the processor time the whole process spent on
 // them (Mesa's rasterizer threads included): the second hardly moves when
 // other programs load the machine. The reported time is the level frame's.
@@ -95,18 +100,22 @@ class LevelOnScreen {
 // array, texture and sampler bindings for the renderer to set again.
 class QuadFloor {
  public:
-  QuadFloor() {
+  // A `size` x `size` texture repeated `across` times over the window's
+  // width (and as often over its height as keeps it square).
+  QuadFloor(int size, float across, GLint minFilter) : size_(size), across_(across) {
     const char* vs =
         "#version 330 core\nout vec2 uv;\nvoid main() {\n"
         "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
         "  uv = p;\n  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n}\n";
     const char* fs =
         "#version 330 core\nin vec2 uv;\nuniform sampler2D t;\nout vec4 o;\n"
-        "void main() { vec4 c = texture(t, uv * 4.0); if (c.a < 0.5) discard; o = c; }\n";
+        "uniform vec2 repeats;\n"
+        "void main() { vec4 c = texture(t, uv * repeats); if (c.a < 0.5) discard; o = c; }\n";
     program_ = platform::gl::BuildProgram(vs, fs);
     glGenVertexArrays(1, &vao_);
-    std::vector<uint8_t> texels(64 * 64 * 4);
-    for (int i = 0; i < 64 * 64; ++i) {
+    repeatsLocation_ = glGetUniformLocation(program_, "repeats");
+    std::vector<uint8_t> texels(static_cast<size_t>(size) * size * 4);
+    for (int i = 0; i < size * size; ++i) {
       texels[i * 4] = static_cast<uint8_t>(i * 7);
       texels[i * 4 + 1] = static_cast<uint8_t>(i * 3);
       texels[i * 4 + 2] = static_cast<uint8_t>(i);
@@ -114,9 +123,10 @@ class QuadFloor {
     }
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
   }
   ~QuadFloor() {
     glDeleteTextures(1, &texture_);
@@ -138,12 +148,16 @@ class QuadFloor {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glBindSampler(0, 0);
+    glUniform2f(repeatsLocation_, across_, across_ * static_cast<float>(height) / static_cast<float>(width));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     SDL_GL_SwapWindow(window);
   }
 
  private:
+  int size_;
+  float across_;
   GLuint program_ = 0, vao_ = 0, texture_ = 0;
+  GLint repeatsLocation_ = -1;
 };
 
 void BM_LevelFrameAgainstQuadFloor(benchmark::State& state) {
@@ -160,14 +174,20 @@ void BM_LevelFrameAgainstQuadFloor(benchmark::State& state) {
     state.SkipWithError(("no level on screen: " + error).c_str());
     return;
   }
-  QuadFloor floor;
+  // 64 texels over 172 pixels: enlarged, as the floor meter's quad. 128
+  // texels over 68.8 pixels: the game's tiles.
+  QuadFloor floor(64, 4, GL_NEAREST_MIPMAP_LINEAR), reducedFloor(128, 10, GL_LINEAR_MIPMAP_LINEAR);
   SDL_Window* window = game->Backend().Window();
   for (int i = 0; i < 30; ++i) {
     floor.Draw(window);
+    reducedFloor.Draw(window);
     game->Backend().Render(game->Form());
   }
-  double floorSeconds = 0, levelSeconds = 0, floorCpu = 0, levelCpu = 0;
+  double floorSeconds = 0, levelSeconds = 0, floorCpu = 0, levelCpu = 0, reducedCpu = 0;
   for (auto _ : state) {
+    double r0 = ProcessSeconds();
+    reducedFloor.Draw(window);
+    reducedCpu += ProcessSeconds() - r0;
     double c0 = ProcessSeconds();
     Clock::time_point t0 = Clock::now();
     floor.Draw(window);
@@ -187,6 +207,7 @@ void BM_LevelFrameAgainstQuadFloor(benchmark::State& state) {
   const platform::TRenderStats& stats = game->Backend().LastFrameStats();
   state.counters["level/floor"] = floorSeconds > 0 ? levelSeconds / floorSeconds : 0;
   state.counters["level/floor_cpu"] = floorCpu > 0 ? levelCpu / floorCpu : 0;
+  state.counters["level/reduced_floor"] = reducedCpu > 0 ? levelCpu / reducedCpu : 0;
   state.counters["floor_ms"] = state.iterations() ? floorSeconds * 1000 / static_cast<double>(state.iterations()) : 0;
   state.counters["quads"] = stats.quads;
   state.counters["draws"] = stats.drawCalls;
