@@ -54,14 +54,16 @@ flat in float vRef;
 flat in int vMode;
 out vec4 fragColor;
 void main() {
-  vec4 c = vColor;
-  if (vMode != 0) {
-    vec4 t = texture(uTex, vUvAt + (gl_FragCoord.xy - vAt) * vUvPerPixel);
-    if (vMode == 1) c = t;
-    else if (vMode == 2) c = vec4(mix(c.rgb, t.rgb, t.a), c.a);
-    else if (vMode == 3) c = c * t;
-    else c = vec4(c.rgb * (vec3(1.0) - t.rgb), c.a * t.a);
-  }
+  // Sampled whatever the mode, and the mode's colour picked rather than
+  // branched to: cheaper on a software rasterizer, which runs every branch
+  // some pixel of a block takes. Untextured quads have no texture bound, and
+  // take none of its texels.
+  vec4 t = texture(uTex, vUvAt + (gl_FragCoord.xy - vAt) * vUvPerPixel);
+  vec4 c = vMode == 1 ? t
+         : vMode == 3 ? vColor * t
+         : vMode == 0 ? vColor
+         : vMode == 2 ? vec4(mix(vColor.rgb, t.rgb, t.a), vColor.a)
+                      : vec4(vColor.rgb * (vec3(1.0) - t.rgb), vColor.a * t.a);
   // The alpha test compares the 8-bit alpha, as fixed-function hardware did.
   if (floor(c.a * 255.0 + 0.5) < vRef) discard;
   fragColor = c;
