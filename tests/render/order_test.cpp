@@ -1,6 +1,7 @@
 // What covers what: creation order at equal depth, depth, hidden groups,
 // scene order between HUD and world, and which sprites are drawn at all.
 #include <algorithm>
+#include <random>
 #include <tuple>
 
 #include <ostream>
@@ -153,6 +154,9 @@ struct GroupingCase {
   const char* name;
   // Sprites made in this order: picture (0 or 1), x, z.
   std::vector<std::tuple<int, float, float>> sprites;
+  // A blended sprite far to the left, apart from the others: the world is
+  // then drawn in the given order, as ranked depths cannot hold it.
+  bool withBlended;
   int draws;
 };
 void PrintTo(const GroupingCase& c, std::ostream* os) { *os << c.name; }
@@ -165,8 +169,10 @@ TEST_P(GroupingTest, GroupsByPictureWhereOrderCannotShow) {
   const Rgb colours[2] = {kRed, kGreen};
   RenderForm form;
   for (auto [picture, x, z] : c.sprites) form.AddSprite(form.world, Solid(1, 1, colours[picture]), x, -10, 1, 1, z);
+  if (c.withBlended) form.AddSprite(form.world, Solid(1, 1, kWhite), -4, -10)->Material.BlendingMode = bmAdditive;
   TFrame frame = Frame(form);
   EXPECT_EQ(Backend().LastFrameStats().drawCalls, c.draws);
+  EXPECT_EQ(Backend().LastFrameStats().rankedDepth, !c.withBlended);
   // Whatever the grouping, the last sprite made at the greatest Z shows at its centre's right edge.
   auto [picture, x, z] = c.sprites.back();
   float topZ = z;
@@ -180,11 +186,16 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, GroupingTest,
     testing::Values(
         // Apart from each other: one draw per picture.
-        GroupingCase{"Apart", {{0, -4, 0}, {1, -2, 0}, {0, 0, 0}, {1, 2, 0}, {0, 4, 0}}, 2},
+        GroupingCase{"Apart", {{0, -4, 0}, {1, -2, 0}, {0, 0, 0}, {1, 2, 0}, {0, 4, 0}}, false, 2},
         // Overlapping at different depths: the depth test decides, one draw per picture.
-        GroupingCase{"OverlapAtDifferentDepths", {{0, 0, 0}, {1, 0.5f, 0.1f}, {0, 1, 0.2f}}, 2},
-        // Overlapping at the same depth: each must follow the one before.
-        GroupingCase{"OverlapAtTheSameDepth", {{0, 0, 0}, {1, 0.5f, 0}, {0, 1, 0}}, 3}),
+        GroupingCase{"OverlapAtDifferentDepths", {{0, 0, 0}, {1, 0.5f, 0.1f}, {0, 1, 0.2f}}, false, 2},
+        // Overlapping at the same depth: ranked depths keep the later one
+        // on top, so one draw per picture still.
+        GroupingCase{"OverlapAtTheSameDepth", {{0, 0, 0}, {1, 0.5f, 0}, {0, 1, 0}}, false, 2},
+        // The same in the given order: each must follow the one before (and
+        // the blended sprite takes a draw of its own).
+        GroupingCase{"OverlapAtTheSameDepthInOrder", {{0, 0, 0}, {1, 0.5f, 0}, {0, 1, 0}}, true, 4},
+        GroupingCase{"OverlapAtDifferentDepthsInOrder", {{0, 0, 0}, {1, 0.5f, 0.1f}, {0, 1, 0.2f}}, true, 3}),
     [](const testing::TestParamInfo<GroupingCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- what is drawn at all
@@ -216,6 +227,79 @@ TEST_F(RenderTest, OnlySpritesInViewAreDrawn) {
   frame = Frame(form);
   EXPECT_EQ(AtWorld(frame, form, -1, -11), Hex(kGreen));
   EXPECT_EQ(AtWorld(frame, form, -1, -10.3f), Hex(kBackground));
+}
+
+// A crowded street drawn with ranked depths and again in the given order
+// (a blended sprite in the top-left corner forces that) must show the same
+// pixels everywhere but in that corner: ties, depths, keyed holes, both
+// filters, sprites beyond the near plane, groups and visibility.
+TEST_F(RenderTest, RankedDepthsDrawWhatTheGivenOrderDraws) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 random(seed);
+    auto uniform = [&random](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    std::vector<TPicture> pictures;
+    for (int i = 0; i < 6; ++i) {
+      // 4 x 4 with the key (bottom-right) in scattered texels.
+      std::vector<Rgb> pixels;
+      Rgb key{255, 0, 255};
+      for (int t = 0; t < 16; ++t)
+        pixels.push_back(t == 15 || (t * (i + 3)) % 7 == 0
+                             ? key
+                             : Rgb{static_cast<uint8_t>(30 * i + 20), static_cast<uint8_t>(200 - t * 9),
+                                   static_cast<uint8_t>(t * 15)});
+      pictures.push_back(FromRows(4, 4, pixels));
+    }
+    auto build = [&](RenderForm& form, bool blended) {
+      random.seed(seed);
+      TGLDummyCube* group = new TGLDummyCube(form.world);
+      group->SetPosition(0.3f, -0.2f, 0.05f);
+      for (int i = 0; i < 150; ++i) {
+        TGLBaseSceneObject* parent = i % 5 == 0 ? group : form.world;
+        const float depths[] = {0, 0, 0.1f, 0.2f, 0.7f};
+        TGLSprite* s = form.AddSprite(parent, pictures[random() % pictures.size()], uniform(-4, 4.5f),
+                                      uniform(-13, -7), uniform(0.3f, 2.5f), uniform(0.3f, 2.5f),
+                                      depths[random() % 5]);
+        TGLTexture& t = s->Material.Texture;
+        t.ImageAlpha = tiaBottomRightPointColorTransparent;
+        t.TextureMode = tmReplace;
+        t.MagFilter = random() % 2 ? maNearest : maLinear;
+        s->Material.BlendingMode = random() % 3 ? bmAlphaTest50 : bmAlphaTest100;
+        if (random() % 17 == 0) s->SetVisible(false);
+      }
+      if (blended) form.AddSprite(form.world, Solid(1, 1, kWhite), -4.4f, -7.2f, 0.5f, 0.5f)->Material.BlendingMode = bmAdditive;
+    };
+    RenderForm rankedForm, orderedForm;
+    build(rankedForm, false);
+    build(orderedForm, true);
+    TFrame ranked = Frame(rankedForm);
+    ASSERT_TRUE(Backend().LastFrameStats().rankedDepth);
+    TFrame ordered = Frame(orderedForm);
+    ASSERT_FALSE(Backend().LastFrameStats().rankedDepth);
+    int cornerX, cornerY;
+    orderedForm.ToPixel(-4.1f, -7.5f, cornerX, cornerY);
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (!(x <= cornerX && y <= cornerY) && ranked.Pixel(x, y) != ordered.Pixel(x, y)) ++differing;
+    EXPECT_EQ(differing, 0) << "seed " << seed;
+  }
+}
+
+// World sprites nearer than the near plane (the camera stands at Z 1) are
+// clipped away whichever way the world is drawn.
+TEST_F(RenderTest, SpritesBeyondTheNearPlaneAreNotDrawn) {
+  for (bool blended : {false, true}) {
+    RenderForm form;
+    const float nearZ = 1 - form.camera->NearPlane(kWidth);
+    form.AddSprite(form.world, Solid(1, 1, kRed), -1, -10, 1, 1, nearZ - 0.01f);
+    form.AddSprite(form.world, Solid(1, 1, kGreen), 1, -10, 1, 1, nearZ + 0.01f);
+    form.AddSprite(form.world, Solid(1, 1, kYellow), 1, -10, 1, 1, 0);
+    if (blended) form.AddSprite(form.world, Solid(1, 1, kWhite), -4, -8)->Material.BlendingMode = bmAdditive;
+    TFrame frame = Frame(form);
+    EXPECT_EQ(Backend().LastFrameStats().rankedDepth, !blended);
+    EXPECT_EQ(AtWorld(frame, form, -1, -10), Hex(kRed)) << "just inside, blended " << blended;
+    EXPECT_EQ(AtWorld(frame, form, 1, -10), Hex(kYellow)) << "beyond the plane, blended " << blended;
+  }
 }
 
 }  // namespace

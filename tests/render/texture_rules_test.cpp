@@ -233,5 +233,65 @@ TEST_F(RenderTest, MipmapsAreBuiltWhenAPictureIsFirstReduced) {
   EXPECT_EQ(Backend().LastFrameStats().mipmapsBuilt, before + 1);
 }
 
+// A large keyed picture is drawn as the bands of it that can show. Over a
+// patterned ground, at sizes from enlarged to a quarter and through every
+// filter, that must draw exactly what the whole quad draws.
+TEST_F(RenderTest, KeyedMarginsLeftOutDrawWhatTheWholePictureDraws) {
+  // 96 x 120, like a lantern: a wide head, a thin post, a few loose dots,
+  // on a keyed background (bottom-right).
+  const Rgb key{6, 6, 10};
+  std::vector<Rgb> rows;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 96; ++x) {
+      bool head = y >= 8 && y < 36 && x >= 30 && x < 66;
+      bool post = y >= 36 && x >= 45 && x < 51 && y < 119;
+      bool dot = (x == 5 && y == 60) || (x == 90 && y == 10) || (x == 20 && y == 118);
+      rows.push_back(head || post || dot ? Rgb{static_cast<uint8_t>(100 + x), static_cast<uint8_t>(50 + y), 200} : key);
+    }
+  TPicture lantern = FromRows(96, 120, rows);
+  std::vector<Rgb> ground;
+  for (int i = 0; i < 16; ++i) ground.push_back(i % 3 ? Rgb{40, 120, 40} : Rgb{90, 90, 100});
+  struct Look {
+    TGLMinFilter min;
+    TGLMagFilter mag;
+    TBlendingMode blending;
+  };
+  const Look looks[] = {{miLinearMipmapLinear, maLinear, bmAlphaTest50},
+                        {miLinearMipmapNearest, maNearest, bmAlphaTest100},
+                        {miNearestMipmapLinear, maLinear, bmAlphaTest50},
+                        {miLinear, maLinear, bmAlphaTest50}};
+  // Units across: 137.6 pixels enlarge the picture, 1.4 about keeps its size,
+  // the others reduce it to about a half, a third and a quarter.
+  const float sizes[] = {2, 1.4f, 0.7f, 0.45f, 0.33f};
+  for (const Look& look : looks) {
+    RenderForm form;
+    for (int y = -13; y <= -7; ++y)
+      for (int x = -5; x <= 4; ++x) form.AddSprite(form.world, FromRows(4, 4, ground), x + 0.5f, y + 0.5f);
+    float x = -4.5f;
+    for (float size : sizes) {
+      for (float shift : {0.0f, 0.37f}) {
+        TGLSprite* s = form.AddSprite(form.world, lantern, x + shift, -10 + shift * 3, size, size * 1.25f);
+        TGLTexture& t = s->Material.Texture;
+        t.ImageAlpha = tiaBottomRightPointColorTransparent;
+        t.TextureMode = tmReplace;
+        t.MinFilter = look.min;
+        t.MagFilter = look.mag;
+        s->Material.BlendingMode = look.blending;
+      }
+      x += size + 0.6f;
+    }
+    Backend().SetTrimming(false);
+    TFrame whole = Frame(form);
+    const int wholeQuads = Backend().LastFrameStats().quads;
+    Backend().SetTrimming(true);
+    TFrame trimmed = Frame(form);
+    EXPECT_GT(Backend().LastFrameStats().quads, wholeQuads) << "the large pictures were cut into bands";
+    int differing = 0;
+    for (int py = 0; py < kHeight; ++py)
+      for (int px = 0; px < kWidth; ++px) differing += whole.Pixel(px, py) != trimmed.Pixel(px, py);
+    EXPECT_EQ(differing, 0) << "min filter " << int(look.min) << ", mag filter " << int(look.mag);
+  }
+}
+
 }  // namespace
 }  // namespace rendertest

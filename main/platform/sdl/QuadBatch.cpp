@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 
 namespace platform {
 
@@ -14,37 +16,54 @@ layout(location = 1) in vec4 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aZRef;
 layout(location = 4) in int aMode;
+layout(location = 5) in vec4 aPart;
 uniform mat4 uMatrix;
-out vec2 vUv;
+uniform vec4 uViewport;
+flat out vec2 vAt;
+flat out vec2 vUvAt;
+flat out vec2 vUvPerPixel;
 flat out vec4 vColor;
 flat out float vRef;
 flat out int vMode;
+vec2 Place(vec2 fraction) { return aRect.xy + (aRect.zw - aRect.xy) * fraction; }
+vec2 InWindow(vec2 p) {
+  vec4 c = uMatrix * vec4(p, aZRef.x, 1.0);
+  return uViewport.xy + (c.xy / c.w * 0.5 + 0.5) * uViewport.zw;
+}
 void main() {
-  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-  vUv = mix(aUv.xy, aUv.zw, corner);
+  vec2 at = InWindow(aRect.xy), to = InWindow(aRect.zw);
+  vAt = at;
+  vUvAt = aUv.xy;
+  vUvPerPixel = (aUv.zw - aUv.xy) / (to - at);
   vColor = aColor;
   vRef = aZRef.y;
   vMode = aMode;
-  gl_Position = uMatrix * vec4(mix(aRect.xy, aRect.zw, corner), aZRef.x, 1.0);
+  // Corners picked, not blended, so that parts meet without a seam.
+  vec2 fraction = vec2((gl_VertexID & 1) == 0 ? aPart.x : aPart.z, (gl_VertexID >> 1) == 0 ? aPart.y : aPart.w);
+  gl_Position = uMatrix * vec4(Place(fraction), aZRef.x, 1.0);
 }
 )";
 
 const char* kFragmentShader = R"(#version 330 core
 uniform sampler2D uTex;
-in vec2 vUv;
+flat in vec2 vAt;
+flat in vec2 vUvAt;
+flat in vec2 vUvPerPixel;
 flat in vec4 vColor;
 flat in float vRef;
 flat in int vMode;
 out vec4 fragColor;
 void main() {
-  vec4 c = vColor;
-  if (vMode != 0) {
-    vec4 t = texture(uTex, vUv);
-    if (vMode == 1) c = t;
-    else if (vMode == 2) c = vec4(mix(c.rgb, t.rgb, t.a), c.a);
-    else if (vMode == 3) c = c * t;
-    else c = vec4(c.rgb * (vec3(1.0) - t.rgb), c.a * t.a);
-  }
+  // Sampled whatever the mode, and the mode's colour picked rather than
+  // branched to: cheaper on a software rasterizer, which runs every branch
+  // some pixel of a block takes. Untextured quads have no texture bound, and
+  // take none of its texels.
+  vec4 t = texture(uTex, vUvAt + (gl_FragCoord.xy - vAt) * vUvPerPixel);
+  vec4 c = vMode == 1 ? t
+         : vMode == 3 ? vColor * t
+         : vMode == 0 ? vColor
+         : vMode == 2 ? vec4(mix(vColor.rgb, t.rgb, t.a), vColor.a)
+                      : vec4(vColor.rgb * (vec3(1.0) - t.rgb), vColor.a * t.a);
   // The alpha test compares the 8-bit alpha, as fixed-function hardware did.
   if (floor(c.a * 255.0 + 0.5) < vRef) discard;
   fragColor = c;
@@ -56,13 +75,23 @@ void main() {
 constexpr size_t kMaxRegrouped = 2048;
 // World depths closer than this may tie in a 24-bit depth buffer.
 constexpr float kSameDepth = 1e-4f;
+// The depth buffer holds 24 bits (the back end asks for that much, and the
+// scaled frame's buffer has it). Ranked depths are this far apart, sixteen
+// of its steps, so no rounding can merge two of them.
+constexpr double kDepthUnits = (1 << 24) - 1;
+constexpr float kRankStep = 1.0f / (1 << 20);
+constexpr size_t kMaxRanked = (1 << 20) - 2;
+// The rank of a world quad dropped by the near or far plane.
+constexpr uint32_t kClipped = UINT32_MAX;
 
 struct Box {
   float minX, minY, maxX, maxY;
 };
 
 Box BoxOf(const TQuad& q) {
-  return {std::min(q.x0, q.x1), std::min(q.y0, q.y1), std::max(q.x0, q.x1), std::max(q.y0, q.y1)};
+  float x0 = q.x0 + (q.x1 - q.x0) * q.s0, x1 = q.x0 + (q.x1 - q.x0) * q.s1;
+  float y0 = q.y0 + (q.y1 - q.y0) * q.t0, y1 = q.y0 + (q.y1 - q.y0) * q.t1;
+  return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
 }
 
 bool Overlap(const Box& a, const Box& b) {
@@ -104,13 +133,14 @@ void ApplyState(const TDrawState& state) {
 TQuadBatch::TQuadBatch() {
   program_ = gl::BuildProgram(kVertexShader, kFragmentShader);
   matrixLocation_ = glGetUniformLocation(program_, "uMatrix");
+  viewportLocation_ = glGetUniformLocation(program_, "uViewport");
   glUseProgram(program_);
   glUniform1i(glGetUniformLocation(program_, "uTex"), 0);
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  for (GLuint i = 0; i < 5; ++i) {
+  for (GLuint i = 0; i < 6; ++i) {
     glEnableVertexAttribArray(i);
     glVertexAttribDivisor(i, 1);
   }
@@ -122,33 +152,119 @@ TQuadBatch::~TQuadBatch() {
   glDeleteProgram(program_);
 }
 
-void TQuadBatch::Begin() {
-  pending_.clear();
+void TQuadBatch::Begin(const TSpaceSetup (&spaces)[3]) {
+  std::copy(std::begin(spaces), std::end(spaces), spaces_);
+  items_.clear();
   batches_.clear();
   quads_.clear();
+  prepared_ = usesDepth_ = ranked_ = false;
 }
 
 void TQuadBatch::Add(const TDrawState& state, GLuint texture, GLuint sampler, const TQuad& quad) {
-  if (!pending_.empty() && pending_.back().state.space != state.space) Schedule();
-  Item item{state, texture, texture ? sampler : 0, quad};
+  Item item{state, texture, texture ? sampler : 0, quad, 0};
   if (!texture) item.quad.mode = kUntextured;
-  pending_.push_back(item);
+  items_.push_back(item);
 }
 
-void TQuadBatch::Schedule() {
-  const size_t base = batches_.size(), n = pending_.size();
+void TQuadBatch::RankWorld() {
+  order_.clear();
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const Item& item = items_[i];
+    if (item.state.space != TSpace::World) continue;
+    if (!item.state.depthTest || item.state.blend != TBlend::Opaque) return;
+    order_.push_back(static_cast<uint32_t>(i));
+  }
+  if (order_.empty() || order_.size() > kMaxRanked) return;
+
+  // The depth each quad would leave in the buffer: clip, then window depth
+  // in the buffer's own steps, so that quads the buffer cannot tell apart
+  // tie as they would there.
+  const float* m = spaces_[static_cast<int>(TSpace::World)].matrix;
+  std::vector<uint32_t> depth(items_.size(), 0);
+  size_t kept = 0;
+  for (uint32_t i : order_) {
+    float ndc = m[10] * items_[i].quad.z + m[14];
+    if (!(ndc >= -1 && ndc <= 1)) {
+      items_[i].rank = kClipped;
+      continue;
+    }
+    depth[i] = static_cast<uint32_t>(std::lround((static_cast<double>(ndc) * 0.5 + 0.5) * kDepthUnits));
+    order_[kept++] = i;
+  }
+  order_.resize(kept);
+  // Nearest first; on a tie the later one first, as it is the one that shows.
+  std::sort(order_.begin(), order_.end(),
+            [&depth](uint32_t a, uint32_t b) { return depth[a] != depth[b] ? depth[a] < depth[b] : a > b; });
+  for (size_t r = 0; r < order_.size(); ++r) {
+    Item& item = items_[order_[r]];
+    item.rank = static_cast<uint32_t>(r);
+    item.quad.z = static_cast<float>(r + 1) * kRankStep;
+  }
+  // World depth now comes straight from the rank: window depth = z.
+  float* world = spaces_[static_cast<int>(TSpace::World)].matrix;
+  world[2] = world[6] = 0;
+  world[10] = 2;
+  world[14] = -1;
+  ranked_ = true;
+}
+
+void TQuadBatch::Prepare() {
+  if (prepared_) return;
+  prepared_ = true;
+  RankWorld();
+  size_t first = 0;
+  for (size_t i = 1; i <= items_.size(); ++i) {
+    if (i < items_.size() && items_[i].state.space == items_[first].state.space) continue;
+    if (ranked_ && items_[first].state.space == TSpace::World) {
+      ScheduleRanked(first, i);
+    } else {
+      Schedule(first, i);
+    }
+    first = i;
+  }
+  for (const Batch& batch : batches_) usesDepth_ = usesDepth_ || batch.state.depthTest;
+}
+
+// Ranked quads never conflict: one batch per texture, in the order of each
+// texture's nearest quad, and nearest first within a batch.
+void TQuadBatch::ScheduleRanked(size_t first, size_t last) {
+  std::vector<uint32_t> stretch;
+  for (size_t i = first; i < last; ++i)
+    if (items_[i].rank != kClipped) stretch.push_back(static_cast<uint32_t>(i));
+  std::sort(stretch.begin(), stretch.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
+  const size_t base = batches_.size();
+  for (uint32_t i : stretch) {
+    const Item& item = items_[i];
+    size_t target = base;
+    while (target < batches_.size() &&
+           !(batches_[target].state == item.state && batches_[target].texture == item.texture &&
+             batches_[target].sampler == item.sampler))
+      ++target;
+    if (target == batches_.size()) {
+      batches_.push_back({});
+      batches_.back().state = item.state;
+      batches_.back().texture = item.texture;
+      batches_.back().sampler = item.sampler;
+    }
+    batches_[target].quads.push_back(item.quad);
+  }
+}
+
+void TQuadBatch::Schedule(size_t first, size_t last) {
+  const size_t base = batches_.size(), n = last - first;
+  const Item* pending = items_.data() + first;
   const bool regroup = n <= kMaxRegrouped;
   std::vector<Box> boxes;
   if (regroup) {
     boxes.reserve(n);
-    for (const Item& item : pending_) boxes.push_back(BoxOf(item.quad));
+    for (size_t i = 0; i < n; ++i) boxes.push_back(BoxOf(pending[i].quad));
   }
   placed_.assign(n, 0);
   auto sameKey = [](const Batch& batch, const Item& item) {
     return batch.state == item.state && batch.texture == item.texture && batch.sampler == item.sampler;
   };
   for (size_t i = 0; i < n; ++i) {
-    const Item& item = pending_[i];
+    const Item& item = pending[i];
     // The earliest batch this quad may join: after every earlier quad it
     // conflicts with (or with it, in the same batch).
     size_t low = base;
@@ -157,7 +273,7 @@ void TQuadBatch::Schedule() {
     } else {
       for (size_t j = 0; j < i; ++j) {
         if (!Overlap(boxes[i], boxes[j])) continue;
-        const Item& other = pending_[j];
+        const Item& other = pending[j];
         if (!OrderAlwaysMatters(item.state) && !OrderAlwaysMatters(other.state) &&
             std::fabs(item.quad.z - other.quad.z) > kSameDepth)
           continue;
@@ -176,11 +292,11 @@ void TQuadBatch::Schedule() {
     batches_[target].quads.push_back(item.quad);
     placed_[i] = static_cast<int>(target);
   }
-  pending_.clear();
 }
 
-void TQuadBatch::Draw(const TSpaceSetup (&spaces)[3]) {
-  Schedule();
+void TQuadBatch::Draw() {
+  Prepare();
+  const TSpaceSetup(&spaces)[3] = spaces_;
   for (Batch& batch : batches_) {
     batch.first = quads_.size();
     quads_.insert(quads_.end(), batch.quads.begin(), batch.quads.end());
@@ -203,6 +319,8 @@ void TQuadBatch::Draw(const TSpaceSetup (&spaces)[3]) {
       const TSpaceSetup& setup = spaces[space];
       glViewport(setup.viewport[0], setup.viewport[1], setup.viewport[2], setup.viewport[3]);
       glUniformMatrix4fv(matrixLocation_, 1, GL_FALSE, setup.matrix);
+      glUniform4f(viewportLocation_, static_cast<float>(setup.viewport[0]), static_cast<float>(setup.viewport[1]),
+                  static_cast<float>(setup.viewport[2]), static_cast<float>(setup.viewport[3]));
       currentSpace = space;
     }
     ApplyState(batch.state);
@@ -216,6 +334,7 @@ void TQuadBatch::Draw(const TSpaceSetup (&spaces)[3]) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, r)));
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, z)));
     glVertexAttribIPointer(4, 1, GL_INT, stride, at(offsetof(TQuad, mode)));
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, s0)));
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.quads.size()));
   }
 }

@@ -2,15 +2,24 @@
 // as a list of quads in drawing order and sent as a few instanced draws, one
 // per run of quads with the same texture and GL state.
 //
-// To make those runs long, quads are regrouped by texture, but only where the
-// picture cannot change. Within a stretch of quads in the same space, a quad
-// must stay after every earlier quad it conflicts with: one whose rectangle
-// overlaps it and that either lies at the same depth (the later one wins a
-// depth tie) or is blended or drawn without the depth test (then every overlap
-// counts). Quads at different depths that are not blended may swap, since the
-// depth test alone decides between them; quads that do not overlap may swap
-// freely. Within a draw the instances keep their order. So the result is that
-// of drawing every quad on its own, in the order given.
+// World quads that are not blended are drawn with the depth test, and what
+// the test keeps is the nearest quad, the later one on a tie. When every world
+// quad of a frame is of that kind, each is given a depth of its own that ranks
+// it by exactly that rule (ranked depth): the test alone then decides between
+// any two of them, so they are grouped by texture whatever their order, and
+// sent nearest first, so that the rasterizer can drop what lies behind before
+// sampling its texture. A quad that lies beyond the near or far plane is
+// clipped away, as it would be by its own depth.
+//
+// Otherwise quads are regrouped only where the picture cannot change. Within a
+// stretch of quads in the same space, a quad must stay after every earlier
+// quad it conflicts with: one whose rectangle overlaps it and that either lies
+// at the same depth (the later one wins a depth tie) or is blended or drawn
+// without the depth test (then every overlap counts). Quads at different
+// depths that are not blended may swap, since the depth test alone decides
+// between them; quads that do not overlap may swap freely. Within a draw the
+// instances keep their order. So the result is that of drawing every quad on
+// its own, in the order given.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +51,10 @@ enum TTexMode : int32_t {
   kBlend,       // rgb = c * (1 - t) (black environment colour), alpha = c.a * t.a
 };
 
-// One rectangle; 64 bytes, uploaded as it stands.
+// One rectangle, or a part of one; 80 bytes, uploaded as it stands. The
+// texture coordinates of a pixel are those the whole rectangle gives it,
+// worked out from the pixel's place, so a part shows exactly the pixels the
+// whole would show there.
 struct TQuad {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // corners; (x0, y0) takes (u0, v0)
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // (0, 0) = top-left of the picture
@@ -51,8 +63,10 @@ struct TQuad {
   float alphaRef = -1;  // drawn only where round(alpha * 255) >= alphaRef
   int32_t mode = kUntextured;
   int32_t unused = 0;
+  // The part drawn, as fractions of the rectangle from (x0, y0) to (x1, y1).
+  float s0 = 0, t0 = 0, s1 = 1, t1 = 1;
 };
-static_assert(sizeof(TQuad) == 64);
+static_assert(sizeof(TQuad) == 80);
 
 struct TSpaceSetup {
   float matrix[16];  // column-major, corner coordinates -> clip space
@@ -67,20 +81,28 @@ class TQuadBatch {
   TQuadBatch(const TQuadBatch&) = delete;
   TQuadBatch& operator=(const TQuadBatch&) = delete;
 
-  void Begin();
+  // Starts a frame drawn with the spaces indexed by TSpace.
+  void Begin(const TSpaceSetup (&spaces)[3]);
   // Appends a quad; texture 0 draws it untextured whatever its mode.
   void Add(const TDrawState& state, GLuint texture, GLuint sampler, const TQuad& quad);
-  // Draws everything added since Begin, with the spaces indexed by TSpace.
-  void Draw(const TSpaceSetup (&spaces)[3]);
+  // Lays the frame out in draws; after this, UsesDepth tells whether the
+  // depth buffer must be cleared before Draw.
+  void Prepare();
+  bool UsesDepth() const { return usesDepth_; }
+  // Draws everything added since Begin (preparing it first if need be).
+  void Draw();
 
   int DrawCalls() const { return static_cast<int>(batches_.size()); }
   int Quads() const { return static_cast<int>(quads_.size()); }
+  // Whether the last frame drew its world with ranked depths.
+  bool RankedDepth() const { return ranked_; }
 
  private:
   struct Item {
     TDrawState state;
     GLuint texture, sampler;
     TQuad quad;
+    uint32_t rank;  // ranked depth order, nearest first (ranked world quads only)
   };
   struct Batch {
     TDrawState state;
@@ -89,16 +111,22 @@ class TQuadBatch {
     size_t first = 0;  // in quads_ once laid out
   };
 
-  // Groups the pending stretch of one space into batches.
-  void Schedule();
+  // Gives every world quad its ranked depth, when the frame allows it.
+  void RankWorld();
+  // Groups items [first, last), all of one space, into batches.
+  void Schedule(size_t first, size_t last);
+  void ScheduleRanked(size_t first, size_t last);
 
-  std::vector<Item> pending_;
+  TSpaceSetup spaces_[3] = {};
+  std::vector<Item> items_;
+  std::vector<uint32_t> order_;
   std::vector<Batch> batches_;
   std::vector<int> placed_;  // batch of each pending item
   std::vector<TQuad> quads_;
   GLuint program_ = 0, vao_ = 0, vbo_ = 0;
-  GLint matrixLocation_ = -1;
+  GLint matrixLocation_ = -1, viewportLocation_ = -1;
   size_t capacity_ = 0;
+  bool prepared_ = false, usesDepth_ = false, ranked_ = false;
 };
 
 }  // namespace platform

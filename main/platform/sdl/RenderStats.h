@@ -11,6 +11,7 @@ struct TRenderStats {
   int drawCalls = 0;
   size_t textures = 0;   // picture textures alive
   size_t mipmapsBuilt = 0;  // mipmap sets built since the renderer began
+  bool rankedDepth = false;  // the world was drawn with ranked depths
 };
 
 }  // namespace platform

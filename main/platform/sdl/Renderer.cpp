@@ -12,6 +12,10 @@ namespace {
 constexpr float kMaterialGrey = 0.8f;
 // Sweep textures of vanished pictures this often (frames).
 constexpr unsigned kSweepInterval = 64;
+// Keyed pictures drawn at least this large (pixels) are drawn as the bands
+// that can show, in bands of this many texel rows.
+constexpr float kTrimMinPixels = 128 * 128;
+constexpr int kTrimBandRows = 8;
 // Colours of the form and of a raised bevel (the system's button face,
 // highlight and shadow).
 constexpr uint32_t kButtonFace = 0xF0F0F0FF;
@@ -45,6 +49,21 @@ void PixelMatrix(float (&m)[16], int width, int height) {
   m[15] = 1;
 }
 
+// How far (in texels of the full-size picture) from a texel its value can
+// reach on screen through the filter: one texel for a sample of the picture
+// itself, and for a mipmap level k (each of its texels the mean of a block of
+// 2^k) two of its texels, 2^(k+1). The levels taken are those around the
+// level of detail log2 of the reduction, plus one for the rounding of its
+// computation.
+int SampleReach(const TSamplerSettings& sampling, const TImageData& picture, float pixelsX, float pixelsY) {
+  const bool mipmapped = sampling.min != miNearest && sampling.min != miLinear;
+  const float reduction = std::max(static_cast<float>(picture.Width) / std::fabs(pixelsX),
+                                   static_cast<float>(picture.Height) / std::fabs(pixelsY));
+  if (!mipmapped || !(reduction > 1)) return 2;
+  const int level = static_cast<int>(std::floor(std::log2(reduction) + 0.5f)) + 1;
+  return (2 << std::min(level, 24)) + 2;
+}
+
 }  // namespace
 
 TRenderer::TRenderer() {
@@ -71,8 +90,8 @@ std::string TRenderer::FontFile(const TGLBitmapFont& font) {
   return atlas ? atlas->FilePath() : std::string();
 }
 
-void TRenderer::Describe(const TGLMaterial& material, float pixelsX, float pixelsY, TDrawState& state,
-                         GLuint& texture, GLuint& sampler, TQuad& quad) {
+TSamplerSettings TRenderer::Describe(const TGLMaterial& material, float pixelsX, float pixelsY, TDrawState& state,
+                                     GLuint& texture, GLuint& sampler, TQuad& quad) {
   const TGLTexture& t = material.Texture;
   const TPicture& picture = t.Picture();
   TGLMinFilter min = t.MinFilter;
@@ -90,11 +109,12 @@ void TRenderer::Describe(const TGLMaterial& material, float pixelsX, float pixel
   }
   const bool reduced = min != miNearest && min != miLinear;
   texture = t.Disabled ? 0 : textures_.Texture(picture, t.ImageAlpha, t.ImageGamma, reduced);
+  // Each picture covers its rectangle exactly once, so its edges are
+  // clamped: repeating would blend the opposite edge into the border (a
+  // tile's centre line showing as a faint stripe on its other side).
+  const TSamplerSettings sampling{t.MagFilter, min, anisotropic, true};
   if (texture) {
-    // Each picture covers its rectangle exactly once, so its edges are
-    // clamped: repeating would blend the opposite edge into the border
-    // (a tile's centre line showing as a faint stripe on its other side).
-    sampler = textures_.Sampler({t.MagFilter, min, anisotropic, true});
+    sampler = textures_.Sampler(sampling);
   } else {
     sampler = 0;
   }
@@ -132,14 +152,16 @@ void TRenderer::Describe(const TGLMaterial& material, float pixelsX, float pixel
       quad.alphaRef = -1;
       break;
   }
+  return sampling;
 }
 
 void TRenderer::AddWorldSprite(const TGLSprite& sprite, const TVector3f& p) {
   TDrawState state{TSpace::World, TBlend::Opaque, true};
   GLuint texture, sampler;
   TQuad quad;
-  Describe(sprite.Material, sprite.Width() * view_.PixelsPerUnit, sprite.Height() * view_.PixelsPerUnit, state,
-           texture, sampler, quad);
+  const float pixelsX = sprite.Width() * view_.PixelsPerUnit, pixelsY = sprite.Height() * view_.PixelsPerUnit;
+  const TSamplerSettings sampling =
+      Describe(sprite.Material, pixelsX, pixelsY, state, texture, sampler, quad);
   float hw = sprite.Width() / 2, hh = sprite.Height() / 2;
   // Top-left corner first: it takes the top-left of the picture.
   quad.x0 = p.X - hw;
@@ -147,8 +169,67 @@ void TRenderer::AddWorldSprite(const TGLSprite& sprite, const TVector3f& p) {
   quad.x1 = p.X + hw;
   quad.y1 = p.Y - hh;
   quad.z = p.Z;
-  batch_.Add(state, texture, sampler, quad);
   ++stats_.worldSprites;
+
+  // Where a texel's alpha of 0 always fails the test: the alpha test is on,
+  // the drawn alpha is the texel's times a colour, nothing is blended, and
+  // no anisotropic footprint stretches the reach of a sample.
+  const bool alphaFromTexture = quad.mode == kReplace || quad.mode == kModulate || quad.mode == kBlend;
+  const TPicture& picture = sprite.Material.Texture.Picture();
+  if (trimming_ && texture && alphaFromTexture && quad.alphaRef >= 1 && state.blend == TBlend::Opaque &&
+      !sampling.anisotropic && std::fabs(pixelsX * pixelsY) >= kTrimMinPixels) {
+    const TGLTexture& t = sprite.Material.Texture;
+    if (const std::vector<TTexelSpan>* spans = textures_.Spans(picture, t.ImageAlpha, t.ImageGamma)) {
+      AddTrimmed(state, texture, sampler, quad, *spans, picture->Width,
+                 SampleReach(sampling, *picture, pixelsX, pixelsY));
+      return;
+    }
+  }
+  batch_.Add(state, texture, sampler, quad);
+}
+
+void TRenderer::AddTrimmed(const TDrawState& state, GLuint texture, GLuint sampler, const TQuad& quad,
+                           const std::vector<TTexelSpan>& spans, int width, int reach) {
+  const int height = static_cast<int>(spans.size());
+  const int bands = (height + kTrimBandRows - 1) / kTrimBandRows;
+  // Columns each band must keep: every texel within `reach` of a texel that
+  // is not wholly transparent.
+  bandFirst_.assign(static_cast<size_t>(bands), width);
+  bandLast_.assign(static_cast<size_t>(bands), -1);
+  long kept = 0;
+  for (int b = 0; b < bands; ++b) {
+    int top = std::max(0, b * kTrimBandRows - reach), bottom = std::min(height, (b + 1) * kTrimBandRows + reach);
+    int& first = bandFirst_[static_cast<size_t>(b)];
+    int& last = bandLast_[static_cast<size_t>(b)];
+    for (int y = top; y < bottom; ++y) {
+      const TTexelSpan& span = spans[static_cast<size_t>(y)];
+      if (span.first > span.last) continue;
+      first = std::min(first, std::max(0, span.first - reach));
+      last = std::max(last, std::min(width - 1, span.last + reach));
+    }
+    if (first <= last) kept += static_cast<long>(last - first + 1) * std::min(kTrimBandRows, height - b * kTrimBandRows);
+  }
+  // Not worth the extra quads when little would go.
+  if (kept * 4 > static_cast<long>(width) * height * 3) {
+    batch_.Add(state, texture, sampler, quad);
+    return;
+  }
+  for (int b = 0; b < bands;) {
+    const int first = bandFirst_[static_cast<size_t>(b)], last = bandLast_[static_cast<size_t>(b)];
+    int end = b + 1;  // bands keeping the same columns go as one quad
+    while (end < bands && bandFirst_[static_cast<size_t>(end)] == first && bandLast_[static_cast<size_t>(end)] == last)
+      ++end;
+    if (first <= last) {
+      // The same fractions of the quad as of the picture.
+      TQuad band = quad;
+      band.s0 = static_cast<float>(first) / static_cast<float>(width);
+      band.s1 = static_cast<float>(last + 1) / static_cast<float>(width);
+      band.t0 = static_cast<float>(b * kTrimBandRows) / static_cast<float>(height);
+      band.t1 = static_cast<float>(std::min(height, end * kTrimBandRows)) / static_cast<float>(height);
+      batch_.Add(state, texture, sampler, band);
+    }
+    b = end;
+  }
 }
 
 void TRenderer::AddHudSprite(const TGLHUDSprite& sprite) {
@@ -316,27 +397,13 @@ void TRenderer::Render(const TForm& form, int width, int height) {
     vw = viewer->Width;
     vh = viewer->Height;
   }
+  const bool viewerShown = viewer && viewer->Visible;
 
-  glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, width, height);
-  glDepthMask(GL_TRUE);
-  glClearDepth(1.0);
-  Rgba face = Unpack(kButtonFace);
-  glClearColor(face.r, face.g, face.b, face.a);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-  batch_.Begin();
   TSpaceSetup spaces[3];
-  const TGLCamera* camera = viewer && viewer->Visible ? viewer->Camera : nullptr;
+  const TGLCamera* camera = viewerShown ? viewer->Camera : nullptr;
   hasView_ = false;
-  if (viewer && viewer->Visible) {
-    Rgba background = Unpack(viewer->BackgroundColor);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, height - vy - vh, vw, vh);
-    glClearColor(background.r, background.g, background.b, background.a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-  }
+  float* m = spaces[static_cast<int>(TSpace::World)].matrix;
+  for (int i = 0; i < 16; ++i) m[i] = 0;
   if (camera && camera->Scene()) {
     index_.Attach(camera->Scene());
     view_ = camera->OrthoView(vw, vh);
@@ -345,8 +412,6 @@ void TRenderer::Render(const TForm& form, int width, int height) {
     hasView_ = view_.Right > view_.Left && view_.Top > view_.Bottom && far > near;
     // World (X, Y, Z) -> clip: the view rectangle across, and the distance in
     // front of the camera (eyeZ - Z) from the near to the far plane in depth.
-    float* m = spaces[static_cast<int>(TSpace::World)].matrix;
-    for (int i = 0; i < 16; ++i) m[i] = 0;
     if (hasView_) {
       m[0] = 2 / (view_.Right - view_.Left);
       m[12] = -(view_.Right + view_.Left) / (view_.Right - view_.Left);
@@ -356,7 +421,6 @@ void TRenderer::Render(const TForm& form, int width, int height) {
       m[14] = 2 * (eyeZ - near) / (far - near) - 1;
       m[15] = 1;
     }
-    Walk(camera->Scene()->Objects());
   }
   PixelMatrix(spaces[static_cast<int>(TSpace::Viewer)].matrix, vw, vh);
   PixelMatrix(spaces[static_cast<int>(TSpace::Window)].matrix, width, height);
@@ -365,12 +429,46 @@ void TRenderer::Render(const TForm& form, int width, int height) {
   int windowViewport[4] = {0, 0, width, height};
   std::copy_n(windowViewport, 4, spaces[static_cast<int>(TSpace::Window)].viewport);
 
+  batch_.Begin(spaces);
+  if (camera && camera->Scene()) Walk(camera->Scene()->Objects());
   AddPanels(form);
-  batch_.Draw(spaces);
+  batch_.Prepare();
+
+  // The form's face, then the viewer's background over its rectangle; one
+  // clear does both when the viewer covers the window. The depth buffer is
+  // cleared only when something tests against it.
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width, height);
+  const GLbitfield depth = batch_.UsesDepth() ? GL_DEPTH_BUFFER_BIT : 0;
+  if (depth) {
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+  }
+  const bool viewerCoversWindow = vx <= 0 && vy <= 0 && vx + vw >= width && vy + vh >= height;
+  if (!viewerShown || !viewerCoversWindow) {
+    Rgba face = Unpack(kButtonFace);
+    glClearColor(face.r, face.g, face.b, face.a);
+    glClear(GL_COLOR_BUFFER_BIT | depth);
+  }
+  if (viewerShown) {
+    Rgba background = Unpack(viewer->BackgroundColor);
+    glClearColor(background.r, background.g, background.b, background.a);
+    if (viewerCoversWindow) {
+      glClear(GL_COLOR_BUFFER_BIT | depth);
+    } else {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(vx, height - vy - vh, vw, vh);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glDisable(GL_SCISSOR_TEST);
+    }
+  }
+
+  batch_.Draw();
   stats_.quads = batch_.Quads();
   stats_.drawCalls = batch_.DrawCalls();
   stats_.textures = textures_.Count();
   stats_.mipmapsBuilt = textures_.MipmapsBuilt();
+  stats_.rankedDepth = batch_.RankedDepth();
 }
 
 }  // namespace platform

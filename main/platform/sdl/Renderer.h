@@ -39,6 +39,9 @@ class TRenderer {
   // The font file used for a font description (loads it if need be); empty
   // when none could be loaded.
   std::string FontFile(const TGLBitmapFont& font);
+  // Whether large keyed pictures are drawn as the bands that can show (on by
+  // default); for tests and benchmarks that compare with the whole quads.
+  void SetTrimming(bool on) { trimming_ = on; }
 
  private:
   void Walk(const TGLBaseSceneObject& node);
@@ -47,9 +50,15 @@ class TRenderer {
   void AddHudText(const TGLHUDText& text);
   void AddPanels(const TForm& form);
   // The draw state, texture, sampler and quad settings of a material shown
-  // `pixelsX` x `pixelsY` pixels large on the screen.
-  void Describe(const TGLMaterial& material, float pixelsX, float pixelsY, TDrawState& state, GLuint& texture,
-                GLuint& sampler, TQuad& quad);
+  // `pixelsX` x `pixelsY` pixels large on the screen; returns how the
+  // texture is sampled.
+  TSamplerSettings Describe(const TGLMaterial& material, float pixelsX, float pixelsY, TDrawState& state,
+                            GLuint& texture, GLuint& sampler, TQuad& quad);
+  // Adds a world quad of an alpha-tested picture as the bands of it that
+  // can show: rows and columns whose every filtered sample is wholly
+  // transparent would all be discarded by the alpha test anyway.
+  void AddTrimmed(const TDrawState& state, GLuint texture, GLuint sampler, const TQuad& quad,
+                  const std::vector<TTexelSpan>& spans, int width, int reach);
   TFontAtlas* Font(const TGLBitmapFont& font);
 
   TTextureCache textures_;
@@ -61,6 +70,8 @@ class TRenderer {
   TViewRect view_{};
   TRenderStats stats_;
   unsigned frame_ = 0;
+  bool trimming_ = true;
+  std::vector<int> bandFirst_, bandLast_;
 };
 
 }  // namespace platform

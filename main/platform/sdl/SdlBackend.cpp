@@ -314,6 +314,10 @@ void TSdlBackend::Draw(const TForm& form, TFrame* capture) {
   SDL_GL_SwapWindow(window_);
 }
 
+void TSdlBackend::SetTrimming(bool on) {
+  if (renderer_) renderer_->SetTrimming(on);
+}
+
 unsigned long TSdlBackend::NativeWindowId() const {
   if (!window_) return 0;
   SDL_SysWMinfo info;

@@ -62,6 +62,8 @@ class TSdlBackend : public IPlatformBackend {
   // Draws the form as Render does and returns the picture.
   TFrame CaptureFrame(const TForm& form);
   const TRenderStats& LastFrameStats() const { return stats_; }
+  // Whether large keyed pictures are drawn as the bands that can show.
+  void SetTrimming(bool on);
   SDL_Window* Window() const { return window_; }
   // The X11 window id of the game window (0 when there is none).
   unsigned long NativeWindowId() const;

@@ -6,6 +6,29 @@
 
 namespace platform {
 
+namespace {
+
+std::vector<TTexelSpan> SpansOf(const std::vector<uint8_t>& texels, int width, int height) {
+  std::vector<TTexelSpan> spans(static_cast<size_t>(height), TTexelSpan{width, -1});
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = texels.data() + static_cast<size_t>(y) * width * 4;
+    TTexelSpan& span = spans[static_cast<size_t>(y)];
+    for (int x = 0; x < width; ++x)
+      if (row[x * 4 + 3] != 0) {
+        span.first = x;
+        break;
+      }
+    for (int x = width - 1; x >= span.first; --x)
+      if (row[x * 4 + 3] != 0) {
+        span.last = x;
+        break;
+      }
+  }
+  return spans;
+}
+
+}  // namespace
+
 size_t TTextureCache::KeyHash::operator()(const Key& key) const {
   size_t h = std::hash<const void*>()(key.picture);
   h ^= std::hash<float>()(key.gamma) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
@@ -39,7 +62,8 @@ GLuint TTextureCache::Texture(const TPicture& picture, TGLTextureImageAlpha alph
     // Level 0 alone is a complete texture, whatever filter samples it,
     // until the mipmaps are built.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    it = entries_.insert_or_assign(key, Entry{picture, texture, false}).first;
+    it = entries_.insert_or_assign(key, Entry{picture, texture, false, SpansOf(texels, picture->Width, picture->Height)})
+             .first;
   }
   Entry& entry = it->second;
   if (reduced && !entry.mipmaps) {
@@ -62,6 +86,15 @@ GLuint TTextureCache::Texture(const TPicture& picture, TGLTextureImageAlpha alph
     ++mipmapsBuilt_;
   }
   return entry.texture;
+}
+
+const std::vector<TTexelSpan>* TTextureCache::Spans(const TPicture& picture, TGLTextureImageAlpha alpha,
+                                                   float gamma) const {
+  if (!picture) return nullptr;
+  if (!(gamma > 0)) gamma = 1;
+  auto it = entries_.find(Key{picture.get(), alpha, gamma});
+  if (it == entries_.end() || it->second.picture.expired()) return nullptr;
+  return &it->second.spans;
 }
 
 GLuint TTextureCache::Sampler(const TSamplerSettings& settings) {

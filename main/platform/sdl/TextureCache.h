@@ -24,6 +24,12 @@ struct TSamplerSettings {
   bool operator==(const TSamplerSettings&) const = default;
 };
 
+// Where a row of a texture holds texels that are not wholly transparent:
+// columns first to last; first > last when there are none.
+struct TTexelSpan {
+  int first, last;
+};
+
 class TTextureCache {
  public:
   // Needs the GL context current, also for the destructor.
@@ -38,6 +44,9 @@ class TTextureCache {
   // pictures are never reduced, and building them is the longest part of
   // making a texture on this kind of machine.
   GLuint Texture(const TPicture& picture, TGLTextureImageAlpha alpha, float gamma, bool reduced = false);
+  // For each row of a texture made by Texture, from the top: where its
+  // alpha is not 0. Null when the texture is not made.
+  const std::vector<TTexelSpan>* Spans(const TPicture& picture, TGLTextureImageAlpha alpha, float gamma) const;
   // Mipmap sets built so far, for tests.
   size_t MipmapsBuilt() const { return mipmapsBuilt_; }
   GLuint Sampler(const TSamplerSettings& settings);
@@ -60,6 +69,7 @@ class TTextureCache {
     std::weak_ptr<const TImageData> picture;  // expired = the texture can go
     GLuint texture = 0;
     bool mipmaps = false;
+    std::vector<TTexelSpan> spans;
   };
 
   std::unordered_map<Key, Entry, KeyHash> entries_;
