@@ -45,10 +45,22 @@ void PixelMatrix(float (&m)[16], int width, int height) {
   m[15] = 1;
 }
 
+// Whether a visible panel covers the rectangle wholly: a panel is opaque.
+bool CoveredByPanel(const TForm& form, int x, int y, int width, int height) {
+  for (const TPanel* panel : form.Panels())
+    if (panel->Visible && panel->Left <= x && panel->Top <= y && panel->Left + panel->Width >= x + width &&
+        panel->Top + panel->Height >= y + height)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 TRenderer::TRenderer() {
   glyphSampler_ = textures_.Sampler({maLinear, miLinear, false, true});
+  white_ = MakePicture(1, 1, {255, 255, 255, 255});
+  // Stretching copies pixels, as a blit would: no smoothing.
+  panelSampler_ = textures_.Sampler({maNearest, miNearest, false, true});
 }
 
 TRenderer::~TRenderer() = default;
@@ -259,7 +271,8 @@ void TRenderer::AddPanels(const TForm& form) {
     quad.x1 = x + w;
     quad.y1 = y + h;
     SetColor(quad, Unpack(color));
-    batch_.Add(plain, 0, 0, quad);
+    quad.mode = kModulate;  // the colour times white: the colour exactly
+    batch_.Add(plain, textures_.Texture(white_, tiaOpaque, 1), panelSampler_, quad);
   };
   for (const TPanel* panel : form.Panels()) {
     if (!panel->Visible) continue;
@@ -295,10 +308,7 @@ void TRenderer::AddPanels(const TForm& form) {
       quad.u1 = std::min(iw, pw) / pw;
       quad.v1 = std::min(ih, ph) / ph;
     }
-    // Stretching copies pixels, as a blit would: no smoothing.
-    GLuint texture = textures_.Texture(image->Picture, tiaOpaque, 1);
-    GLuint sampler = textures_.Sampler({maNearest, miNearest, false, true});
-    batch_.Add(plain, texture, sampler, quad);
+    batch_.Add(plain, textures_.Texture(image->Picture, tiaOpaque, 1), panelSampler_, quad);
   }
 }
 
@@ -327,9 +337,14 @@ void TRenderer::Render(const TForm& form, int width, int height) {
 
   batch_.Begin();
   TSpaceSetup spaces[3];
-  const TGLCamera* camera = viewer && viewer->Visible ? viewer->Camera : nullptr;
+  // The first frame is to be on the screen as soon as it can: a scene that a
+  // panel hides wholly (the splash over the menu) is left out of it. From the
+  // next frame on the scene is drawn under the panel again, so that its
+  // pictures, glyphs and drawing states are ready the moment the panel goes.
+  const bool sceneShown = viewer && viewer->Visible && !(frame_ == 1 && CoveredByPanel(form, vx, vy, vw, vh));
+  const TGLCamera* camera = sceneShown ? viewer->Camera : nullptr;
   hasView_ = false;
-  if (viewer && viewer->Visible) {
+  if (sceneShown) {
     Rgba background = Unpack(viewer->BackgroundColor);
     glEnable(GL_SCISSOR_TEST);
     glScissor(vx, height - vy - vh, vw, vh);
