@@ -1,13 +1,16 @@
 // The yardstick of start-up: the least a program of ours must do before its
 // first frame reaches the screen. It opens the window the game opens (688 x
 // 446, borderless, at (192, 114)) with the same OpenGL 3.3 core context,
-// then clears it and swaps until it is closed or killed.
+// then clears it and swaps until it is closed or killed, or, given a number,
+// for that many frames (to count its instructions with callgrind, say).
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include <cstdio>
+#include <cstdlib>
 
-int main() {
+int main(int argc, char** argv) {
+  long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "empty_window: %s\n", SDL_GetError());
     return 1;
@@ -32,7 +35,7 @@ int main() {
   auto clearColor =
       reinterpret_cast<void(APIENTRY*)(GLfloat, GLfloat, GLfloat, GLfloat)>(SDL_GL_GetProcAddress("glClearColor"));
   clearColor(0.94f, 0.94f, 0.94f, 1);
-  for (bool running = true; running;) {
+  for (bool running = true; running; running = running && --frames != 0) {
     SDL_Event event;
     while (SDL_PollEvent(&event))
       if (event.type == SDL_QUIT) running = false;
