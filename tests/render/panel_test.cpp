@@ -59,10 +59,59 @@ TEST_F(RenderTest, RaisedBevelIsLightTopLeftDarkBottomRight) {
   uint32_t light = frame.Pixel(150, 50), dark = frame.Pixel(150, 149), face = frame.Pixel(150, 100);
   EXPECT_EQ(frame.Pixel(100, 100), light);
   EXPECT_EQ(frame.Pixel(299, 100), dark);
-  EXPECT_GT(light & 255, face & 255);
-  EXPECT_LT(dark & 255, face & 255);
+  // The system's colours exactly: highlight, shadow and button face.
+  EXPECT_EQ(light, 0xFFFFFFu);
+  EXPECT_EQ(dark, 0xA0A0A0u);
+  EXPECT_EQ(face, 0xF0F0F0u);
   EXPECT_EQ(frame.Pixel(99, 100), Hex(kBackground));
   EXPECT_EQ(frame.Pixel(300, 100), Hex(kBackground));
+}
+
+// The first frame after the window opens leaves out a scene that a panel
+// hides wholly, so that the splash is on the screen sooner; from the second
+// frame on the scene is drawn under the panel again (its pictures are made
+// while the splash shows, not when it goes). A panel that leaves part of the
+// viewer free never holds the scene back.
+TEST_F(RenderTest, FirstFrameLeavesOutOnlyASceneHiddenWhollyByAPanel) {
+  struct Case {
+    const char* name;
+    int panelWidth, panelHeight;
+    bool covers;
+    int freeX, freeY;  // a pixel of the viewer the panel leaves free
+  };
+  for (const Case& c : {Case{"the splash's panel", 689, 449, true, 0, 0},
+                        Case{"a panel short of the bottom", 689, 400, false, 344, 440},
+                        Case{"a panel short of the right", 600, 449, false, 650, 223}}) {
+    SCOPED_TRACE(c.name);
+    SplashForm form;
+    form.panel.Width = c.panelWidth;
+    form.panel.Height = c.panelHeight;
+    form.image.Width = c.panelWidth - 2;
+    form.image.Height = c.panelHeight - 2;
+    form.AddSprite(form.world, Solid(4, 4, {0, 120, 0}), 0, -10);
+    // A new window: its renderer starts from its first frame.
+    Backend().OpenWindow(form);
+    const TFrame first = Frame(form);
+    const TRenderStats firstStats = Backend().LastFrameStats();
+    const TFrame second = Frame(form);
+    const TRenderStats secondStats = Backend().LastFrameStats();
+
+    EXPECT_EQ(secondStats.worldSprites, 1);
+    EXPECT_EQ(firstStats.worldSprites, c.covers ? 0 : 1);
+    // The world sprite's and the HUD sprite's textures.
+    EXPECT_EQ(secondStats.textures, firstStats.textures + (c.covers ? 2 : 0));
+    EXPECT_EQ(first.Rgba, second.Rgba) << "the same picture in both frames";
+    if (c.covers) {
+      EXPECT_EQ(first.Pixel(345, 223), Hex(kTopRight)) << "the splash";
+    } else {
+      EXPECT_EQ(first.Pixel(c.freeX, c.freeY), 0x090909u) << "the scene where the panel leaves the viewer free";
+    }
+
+    form.panel.Visible = false;
+    EXPECT_EQ(Frame(form).Pixel(100, 100), 0x090909u) << "the scene once the panel is hidden";
+  }
+  RenderForm geometry;
+  Backend().OpenWindow(geometry);
 }
 
 }  // namespace

@@ -64,10 +64,22 @@ int SampleReach(const TSamplerSettings& sampling, const TImageData& picture, flo
   return (2 << std::min(level, 24)) + 2;
 }
 
+// Whether a visible panel covers the rectangle wholly: a panel is opaque.
+bool CoveredByPanel(const TForm& form, int x, int y, int width, int height) {
+  for (const TPanel* panel : form.Panels())
+    if (panel->Visible && panel->Left <= x && panel->Top <= y && panel->Left + panel->Width >= x + width &&
+        panel->Top + panel->Height >= y + height)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 TRenderer::TRenderer() {
   glyphSampler_ = textures_.Sampler({maLinear, miLinear, false, true});
+  white_ = MakePicture(1, 1, {255, 255, 255, 255});
+  // Stretching copies pixels, as a blit would: no smoothing.
+  panelSampler_ = textures_.Sampler({maNearest, miNearest, false, true});
 }
 
 TRenderer::~TRenderer() = default;
@@ -340,7 +352,8 @@ void TRenderer::AddPanels(const TForm& form) {
     quad.x1 = x + w;
     quad.y1 = y + h;
     SetColor(quad, Unpack(color));
-    batch_.Add(plain, 0, 0, quad);
+    quad.mode = kModulate;  // the colour times white: the colour exactly
+    batch_.Add(plain, textures_.Texture(white_, tiaOpaque, 1), panelSampler_, quad);
   };
   for (const TPanel* panel : form.Panels()) {
     if (!panel->Visible) continue;
@@ -376,10 +389,7 @@ void TRenderer::AddPanels(const TForm& form) {
       quad.u1 = std::min(iw, pw) / pw;
       quad.v1 = std::min(ih, ph) / ph;
     }
-    // Stretching copies pixels, as a blit would: no smoothing.
-    GLuint texture = textures_.Texture(image->Picture, tiaOpaque, 1);
-    GLuint sampler = textures_.Sampler({maNearest, miNearest, false, true});
-    batch_.Add(plain, texture, sampler, quad);
+    batch_.Add(plain, textures_.Texture(image->Picture, tiaOpaque, 1), panelSampler_, quad);
   }
 }
 
@@ -397,7 +407,12 @@ void TRenderer::Render(const TForm& form, int width, int height) {
     vw = viewer->Width;
     vh = viewer->Height;
   }
-  const bool viewerShown = viewer && viewer->Visible;
+  // The first frame is to be on the screen as soon as it can: a scene that a
+  // panel hides wholly (the splash over the menu) is left out of it. From the
+  // next frame on the scene is drawn under the panel again, so that its
+  // pictures, glyphs and drawing states are ready the moment the panel goes.
+  const bool viewerShown =
+      viewer && viewer->Visible && !(frame_ == 1 && CoveredByPanel(form, vx, vy, vw, vh));
 
   TSpaceSetup spaces[3];
   const TGLCamera* camera = viewerShown ? viewer->Camera : nullptr;

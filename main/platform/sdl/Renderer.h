@@ -66,6 +66,12 @@ class TRenderer {
   TSpatialIndex index_;
   std::map<std::string, std::unique_ptr<TFontAtlas>> fonts_;  // null: could not be loaded
   GLuint glyphSampler_ = 0;
+  // Panels are filled through a white texel with their picture's sampler:
+  // one drawing program for a panel and its picture, where an untextured
+  // fill would make the software renderer compile another before the
+  // first frame.
+  TPicture white_;
+  GLuint panelSampler_ = 0;
   bool hasView_ = false;
   TViewRect view_{};
   TRenderStats stats_;
