@@ -284,15 +284,30 @@ bool TTextParser::ReadElementAtOnce(platform::TMemoryStream& Body, std::string& 
   // The copy loads whole blocks of sixteen and may look that far past the
   // span.
   if (Stream->WindowEnd() - p < static_cast<std::ptrdiff_t>(kSpan + 16)) return false;
-  // "<" and ">" differ in one bit: one test finds both.
+  // "<" and ">" differ in one bit: one test finds both. Blocks are
+  // classified up to the one that holds the fourth angle bracket.
   SpanBits angles, lineFeeds;
   __m128i least = _mm_set1_epi8(-1);
-  for (unsigned k = 0; k < kSpan / 16; ++k) {
+  const auto classify = [&](unsigned k, uint64_t& anglesWord, uint64_t& lineFeedsWord) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     least = _mm_min_epu8(least, block);
     const unsigned shift = 16 * (k % 4);
-    (k < 4 ? angles.low : angles.high) |= Hits(_mm_or_si128(block, _mm_set1_epi8(kOpen ^ kClose)), kClose) << shift;
-    (k < 4 ? lineFeeds.low : lineFeeds.high) |= Hits(block, kLineFeed) << shift;
+    anglesWord |= Hits(_mm_or_si128(block, _mm_set1_epi8(kOpen ^ kClose)), kClose) << shift;
+    lineFeedsWord |= Hits(block, kLineFeed) << shift;
+  };
+  for (unsigned k = 0; k < 4; ++k) classify(k, angles.low, lineFeeds.low);
+  // How many of the four lie in the first 64 bytes: each step drops the
+  // lowest bracket.
+  const uint64_t after1 = angles.low & (angles.low - 1), after2 = after1 & (after1 - 1), after3 = after2 & (after2 - 1);
+  const unsigned inLow = (angles.low != 0) + (after1 != 0) + (after2 != 0) + (after3 != 0);
+  if (inLow < 4) {
+    for (unsigned k = 4;; ++k) {
+      if (k == kSpan / 16) return false;
+      classify(k, angles.high, lineFeeds.high);
+      uint64_t rest = angles.high;  // enough brackets here when 3 - inLow of them leave some
+      for (unsigned i = inLow; i < 3; ++i) rest &= rest - 1;
+      if (rest) break;
+    }
   }
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128()))) return false;
   // The usual element's first four angle brackets are its four boundaries:
