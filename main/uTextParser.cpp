@@ -278,7 +278,8 @@ inline void StoreText16(const uint8_t* from, uint8_t* to) {
 // into Body between the line feeds, sixteen bytes at a time. Nothing is
 // read when the element does not lie within those bytes, or when they hold
 // a zero byte, which the general reading drops where the rules say (false).
-bool TTextParser::ReadElementAtOnce(platform::TMemoryStream& Body, std::string& TagName) {
+[[gnu::always_inline]] inline bool TTextParser::ReadElementAtOnce(platform::TMemoryStream& Body,
+                                                                  std::string& TagName) {
   constexpr unsigned kSpan = 128;
   const uint8_t* p = Stream->WindowBegin();
   // The copy loads whole blocks of sixteen and may look that far past the
@@ -360,11 +361,17 @@ bool TTextParser::ReadElementAtOnce(platform::TMemoryStream& Body, std::string& 
   return true;
 }
 #else
-bool TTextParser::ReadElementAtOnce(platform::TMemoryStream&, std::string&) { return false; }
+inline bool TTextParser::ReadElementAtOnce(platform::TMemoryStream&, std::string&) { return false; }
 #endif
 
 void TTextParser::ReadElement(platform::TMemoryStream& Body, std::string& TagName) {
   if (Stream && ReadElementAtOnce(Body, TagName)) return;
+  ReadElementByBlocks(Body, TagName);
+}
+
+// Any element, wherever the window ends: each phase of the reading goes on
+// up to the first byte that ends it, found sixteen bytes at a time.
+void TTextParser::ReadElementByBlocks(platform::TMemoryStream& Body, std::string& TagName) {
   Body.Clear();
   TagName.clear();
   if (!Stream) return;
@@ -450,19 +457,6 @@ void TTextParser::ReadElement(platform::TMemoryStream& Body, std::string& TagNam
 // into one bit per byte for name characters and one for quotes, and a pair
 // is found with a few operations on the 64 bits from where it may start,
 // which wait on no memory and take no branch on the text.
-void TTextParser::ParseAttributes(platform::TMemoryStream& Body) {
-  Split(Body, {this, [](void* parser, const std::string& name, const std::string& value) {
-                 static_cast<TTextParser*>(parser)->OnAttribute(name, value);
-               }});
-}
-
-void TTextParser::Split(platform::TMemoryStream& Body, Receiver receiver) {
-  Body.Rewind();
-  size_t at = 0;
-  if (Body.TMemoryStream::Size() > 64 || !SplitShortText(Body, receiver, at)) SplitText(Body, receiver, at);
-  Body.SeekToEnd();
-}
-
 namespace {
 
 // The pair that starts in `names` and `quotes` (bits of the text from some
@@ -491,7 +485,8 @@ inline size_t BitIndex(uint64_t bit) { return static_cast<size_t>(__builtin_ctzl
 // word of each kind and split without leaving the registers. False when
 // the handler has changed Body: the split then goes on from `at` in what
 // Body holds now.
-bool TTextParser::SplitShortText(platform::TMemoryStream& Body, Receiver receiver, size_t& at) {
+[[gnu::always_inline]] inline bool TTextParser::SplitShortText(platform::TMemoryStream& Body, Receiver receiver,
+                                                                size_t& at) {
   static_assert(platform::TMemoryStream::kSlack >= 64);
   const uint8_t* text = Body.Memory();
   const size_t size = static_cast<size_t>(Body.TMemoryStream::Size());
@@ -526,6 +521,19 @@ bool TTextParser::SplitShortText(platform::TMemoryStream& Body, Receiver receive
     names &= rest;
     quotes &= rest;
   }
+}
+
+void TTextParser::ParseAttributes(platform::TMemoryStream& Body) {
+  Split(Body, {this, [](void* parser, const std::string& name, const std::string& value) {
+                 static_cast<TTextParser*>(parser)->OnAttribute(name, value);
+               }});
+}
+
+void TTextParser::Split(platform::TMemoryStream& Body, Receiver receiver) {
+  Body.Rewind();
+  size_t at = 0;
+  if (Body.TMemoryStream::Size() > 64 || !SplitShortText(Body, receiver, at)) SplitText(Body, receiver, at);
+  Body.SeekToEnd();
 }
 
 // Any text, classified into words in the parser's own buffers; a pair may

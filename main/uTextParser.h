@@ -44,6 +44,7 @@ class TTextParser {
 
  private:
   bool ReadElementAtOnce(platform::TMemoryStream& Body, std::string& TagName);
+  void ReadElementByBlocks(platform::TMemoryStream& Body, std::string& TagName);
   // Where the split hands its pairs.
   struct Receiver {
     void* object;
