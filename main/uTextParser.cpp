@@ -273,11 +273,12 @@ inline void StoreText16(const uint8_t* from, uint8_t* to) {
 }  // namespace
 
 // The usual element, a few lines long, read whole out of the stream's
-// window: its 128 bytes are classified once ("<", ">", line feeds), its
-// four boundaries found with bit operations, and the text copied straight
-// into Body between the line feeds, sixteen bytes at a time. Nothing is
-// read when the element does not lie within those bytes, or when they hold
-// a zero byte, which the general reading drops where the rules say (false).
+// window: its bytes are classified once, sixteen at a time (angle
+// brackets, line feeds), its four boundaries found with bit operations, and
+// the text copied straight into Body between the line feeds, sixteen bytes
+// at a time. Nothing is read when the element does not end within the next
+// 128 bytes, or when its bytes hold a zero byte, which the general reading
+// drops where the rules say (false).
 [[gnu::always_inline]] inline bool TTextParser::ReadElementAtOnce(platform::TMemoryStream& Body,
                                                                   std::string& TagName) {
   constexpr unsigned kSpan = 128;
