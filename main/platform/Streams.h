@@ -106,7 +106,9 @@ class TMemoryStream : public TStream {
     size_ = 0;
     pos_ = 0;
     readPos_ = readEnd_ = nullptr;
-    if (most > capacity_) Reserve(most);
+    // Even for no bytes: the shared zeros of an unwritten buffer are not
+    // to be written.
+    if (most > capacity_ || capacity_ == 0) Reserve(most > 0 ? most : 1);
     return bytes_;
   }
   void Rewritten(size_t count) {

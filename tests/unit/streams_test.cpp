@@ -169,6 +169,13 @@ TEST(MemoryStream, RewriteInPlaceIsClearAndWrite) {
   s.Rewritten(0);
   EXPECT_EQ(s.DataString(), "");
   EXPECT_FALSE(s.ReadByte(c));
+
+  // A stream never written to gives writable room too, slack included.
+  TMemoryStream fresh;
+  std::memset(fresh.Rewrite(0), 'x', TMemoryStream::kSlack);
+  fresh.Rewritten(0);
+  EXPECT_EQ(fresh.Size(), 0);
+  EXPECT_EQ(fresh.Position(), 0);
 }
 
 // Growing keeps the bytes, and a reader's place in them.
