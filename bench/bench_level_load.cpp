@@ -124,9 +124,10 @@ struct PairCounter {
   int64_t pairs = 0;
 };
 
-// ReadElement and ParseAttributes as the loader calls them, with a handler
-// that only counts. Returns the number of elements.
-int64_t ParseAll(platform::TStream& stream, PairCounter& counter) {
+// ReadElement and the split as the loader calls them (the pairs straight to
+// a routine), with a handler that only counts; or, with `byOnAttribute`,
+// through OnAttribute's function object. Returns the number of elements.
+int64_t ParseAll(platform::TStream& stream, PairCounter& counter, bool byOnAttribute = false) {
   TTextParser parser(false);
   parser.SetStream(&stream);
   parser.OnAttribute = {&counter, &PairCounter::Add};
@@ -136,7 +137,10 @@ int64_t ParseAll(platform::TStream& stream, PairCounter& counter) {
   do {
     parser.ReadElement(body, tag);
     if (!tag.empty()) ++elements;
-    parser.ParseAttributes(body);
+    if (byOnAttribute)
+      parser.ParseAttributes(body);
+    else
+      parser.ParseAttributesTo<PairCounter, &PairCounter::Add>(body, counter);
   } while (!parser.EndOfStream());
   return elements;
 }
@@ -187,7 +191,19 @@ void BM_PugixmlLoadBuffer(benchmark::State& state) {
 // that the load of a shared machine falls on both alike; each is timed by
 // the processor time of this thread, which other programs do not add to.
 // The counter "parser/pugixml" is our speed over pugixml's: at least 1 is
-// the goal.
+// the goal. "OnAttribute/pugixml" is the same with the pairs going through
+// OnAttribute's function object instead of straight to the routine.
+//
+// What each side does: pugixml's load_buffer copies the bytes into its own
+// buffer and builds its document in it: a node for every element with its
+// name, and the element's text (to XML there are no attributes here) kept
+// in place as a text node, its line ends normalised and its entities
+// decoded as it goes (pugixml's default options). Our side reads every element,
+// its tag name into a string and its text (carriage returns made spaces,
+// line feeds dropped) into the body buffer, then splits that text into its
+// four pairs and hands each, as a name string and a value string, to the
+// handler: more than pugixml does with the same bytes, since pugixml never
+// looks inside the text.
 double ThreadSeconds() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -199,7 +215,7 @@ void BM_ParserAgainstPugixml(benchmark::State& state) {
   platform::TMemoryStream stream(bytes);
   pugi::xml_document document;
   PairCounter counter;
-  double ours = 0, theirs = 0;
+  double ours = 0, oursByOnAttribute = 0, theirs = 0;
   for (auto _ : state) {
     const double t0 = ThreadSeconds();
     stream.SetPosition(0);
@@ -207,13 +223,19 @@ void BM_ParserAgainstPugixml(benchmark::State& state) {
     const double t1 = ThreadSeconds();
     if (!document.load_buffer(bytes.data(), bytes.size())) state.SkipWithError("pugixml refused the level");
     const double t2 = ThreadSeconds();
+    stream.SetPosition(0);
+    if (ParseAll(stream, counter, true) != state.range(0)) state.SkipWithError("wrong element count");
+    const double t3 = ThreadSeconds();
     ours += t1 - t0;
     theirs += t2 - t1;
+    oursByOnAttribute += t3 - t2;
   }
+  if (counter.pairs != 2 * 4 * state.range(0) * state.iterations()) state.SkipWithError("wrong pair count");
   const double megabytes = static_cast<double>(bytes.size()) * static_cast<double>(state.iterations()) / 1e6;
   state.counters["parser_MB/s"] = megabytes / ours;
   state.counters["pugixml_MB/s"] = megabytes / theirs;
   state.counters["parser/pugixml"] = theirs / ours;
+  state.counters["OnAttribute/pugixml"] = theirs / oursByOnAttribute;
 }
 
 // The whole load: file, parser, every object built and placed.

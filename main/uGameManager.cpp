@@ -411,8 +411,9 @@ void ParseLevelInto(TStream& stream, TGameObjectList& objects) {
     parser.ReadElement(body, tagName);
     const std::string kind = UpperCaseAscii(tagName);
     if (TGameObject* object = objects.AddObject(NewLevelObject(kind))) {
-      parser.OnAttribute = {object, &TGameObject::ReadProperty};
-      parser.ParseAttributes(body);
+      // Each pair goes to the object's ReadProperty, as OnAttribute would
+      // send it, without the call through a function object.
+      parser.ParseAttributesTo<TGameObject, &TGameObject::ReadProperty>(body, *object);
       if (kind == "ASFALT") object->AfterLoad();
     }
   } while (!parser.EndOfStream());

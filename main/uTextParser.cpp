@@ -105,22 +105,17 @@ inline const uint8_t* FindFirst(const uint8_t* from, const uint8_t* end, const u
 }
 
 // The element text as bits, one per byte and 64 to a word: which bytes are
-// name characters, which are quotes. Bits past the end are clear. Returns
-// the size of the text.
+// name characters, which are quotes. Bits past the end are clear. The text
+// lies in a memory stream, which may be read a whole chunk past its end.
+// Returns the size of the text.
 size_t ClassifyText(const uint8_t* text, size_t size, std::vector<uint64_t>& names, std::vector<uint64_t>& quotes) {
+  static_assert(platform::TMemoryStream::kSlack >= 64);
   const size_t words = (size + 63) / 64;
   names.resize(words + 1);  // a clear word at the end stops every search
   quotes.resize(words + 1);
   names[words] = quotes[words] = 0;
   for (size_t w = 0; w < words; ++w) {
     const uint8_t* chunk = text + w * 64;
-    uint8_t padded[64];
-    if (size - w * 64 < 64) {
-      // Zero bytes are neither name characters nor quotes.
-      std::memset(padded, 0, sizeof padded);
-      std::memcpy(padded, chunk, size - w * 64);
-      chunk = padded;
-    }
     uint64_t name = 0, quote = 0;
 #if defined(__SSE2__)
     for (int k = 0; k < 4; ++k) {
@@ -134,8 +129,10 @@ size_t ClassifyText(const uint8_t* text, size_t size, std::vector<uint64_t>& nam
       quote |= static_cast<uint64_t>(chunk[k] == kQuote) << k;
     }
 #endif
-    names[w] = name;
-    quotes[w] = quote;
+    const size_t left = size - w * 64;
+    const uint64_t inText = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
+    names[w] = name & inText;
+    quotes[w] = quote & inText;
   }
   return size;
 }
@@ -164,24 +161,31 @@ inline uint64_t BitsFrom(const std::vector<uint64_t>& bits, size_t from) {
   return shift ? low | bits[w + 1] << (64 - shift) : low;
 }
 
-// Makes `to` hold the bytes [from, end). Pairs come in the same order from
-// element to element, so a text of the length it already has is the
-// common case: it is overwritten in place, without the general assign.
-inline void SetText(std::string& to, const uint8_t* from, const uint8_t* end) {
-  const size_t n = static_cast<size_t>(end - from);
-  if (n != to.size()) {
-    to.assign(reinterpret_cast<const char*>(from), n);
-    return;
-  }
-  char* out = to.data();
-  if (n >= 8 && n <= 16) {
-    std::memcpy(out, from, 8);  // two overlapping words cover 8 to 16 bytes
+// Copies n bytes, n below 16, with a few word moves whose ranges overlap
+// rather than a loop or a call.
+inline void CopyShort(char* out, const uint8_t* from, size_t n) {
+  if (n >= 8) {
+    std::memcpy(out, from, 8);
     std::memcpy(out + n - 8, from + n - 8, 8);
-  } else if (n >= 4 && n < 8) {
+  } else if (n >= 4) {
     std::memcpy(out, from, 4);
     std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    out[0] = static_cast<char>(from[0]);
+    out[n / 2] = static_cast<char>(from[n / 2]);
+    out[n - 1] = static_cast<char>(from[n - 1]);
+  }
+}
+
+// Makes `to` hold the bytes [from, end): in place when they fit in what it
+// holds now, which for an element's tag is the common case.
+inline void SetText(std::string& to, const uint8_t* from, const uint8_t* end) {
+  const size_t n = static_cast<size_t>(end - from);
+  if (n < 16 && n <= to.size()) {
+    CopyShort(to.data(), from, n);
+    to.erase(n);
   } else {
-    std::memcpy(out, from, n);
+    to.assign(reinterpret_cast<const char*>(from), n);
   }
 }
 
@@ -212,6 +216,23 @@ bool SkipPast(platform::TStream& in, uint8_t stop) {
 
 }  // namespace
 
+TTextParser::Texts::Texts() {
+  for (size_t n = 0; n < byLength.size(); ++n) byLength[n].assign(n, ' ');
+}
+
+const std::string& TTextParser::Texts::HoldLonger(const uint8_t* from, size_t n) {
+  longer.assign(reinterpret_cast<const char*>(from), n);
+  return longer;
+}
+
+inline const std::string& TTextParser::Texts::Hold(const uint8_t* from, const uint8_t* end) {
+  const size_t n = static_cast<size_t>(end - from);
+  if (n >= byLength.size()) return HoldLonger(from, n);
+  std::string& text = byLength[n];
+  CopyShort(text.data(), from, n);
+  return text;
+}
+
 TTextParser::TTextParser(bool OwnsStream) : OwnsStream(OwnsStream) {}
 
 TTextParser::~TTextParser() {
@@ -228,19 +249,15 @@ bool TTextParser::EndOfStream() {
   return Stream->Position() >= Stream->Size();
 }
 
-#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+#if defined(__SSE2__)
 namespace {
 
-using Bits128 = unsigned __int128;
+// One bit for each byte of a span of 128, in two words.
+struct SpanBits {
+  uint64_t low = 0, high = 0;
+};
 
-// The bits above bit i (i < 128).
-inline Bits128 Above(unsigned i) { return ~((Bits128{2} << i) - 1); }
-inline unsigned LowestBit(Bits128 bits) {
-  const auto low = static_cast<uint64_t>(bits);
-  return low ? static_cast<unsigned>(__builtin_ctzll(low))
-             : 64 + static_cast<unsigned>(__builtin_ctzll(static_cast<uint64_t>(bits >> 64)));
-}
-inline uint16_t Hits(__m128i block, uint8_t byte) {
+inline uint64_t Hits(__m128i block, uint8_t byte) {
   return static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(byte)))));
 }
 
@@ -256,46 +273,70 @@ inline void StoreText16(const uint8_t* from, uint8_t* to) {
 }  // namespace
 
 // The usual element, a few lines long, read whole out of the stream's
-// window: its 128 bytes are classified once ("<", ">", the bytes left out
-// of the text), its four boundaries found with bit operations, and the
-// text copied between the bytes left out. Nothing is read when the element
-// does not lie within those bytes (false).
-bool TTextParser::ReadElementAtOnce(platform::TMemoryStream& Body, std::string& TagName) {
+// window: its bytes are classified once, sixteen at a time (angle
+// brackets, line feeds), its four boundaries found with bit operations, and
+// the text copied straight into Body between the line feeds, sixteen bytes
+// at a time. Nothing is read when the element does not end within the next
+// 128 bytes, or when its bytes hold a zero byte, which the general reading
+// drops where the rules say (false).
+[[gnu::always_inline]] inline bool TTextParser::ReadElementAtOnce(platform::TMemoryStream& Body,
+                                                                  std::string& TagName) {
   constexpr unsigned kSpan = 128;
   const uint8_t* p = Stream->WindowBegin();
-  // The copy stores whole blocks of sixteen and may look that far past
-  // the span.
+  // The copy loads whole blocks of sixteen and may look that far past the
+  // span.
   if (Stream->WindowEnd() - p < static_cast<std::ptrdiff_t>(kSpan + 16)) return false;
-  Bits128 opens = 0, closes = 0, zeros = 0, leftOut = 0;
-  for (unsigned k = 0; k < kSpan / 16; ++k) {
+  // "<" and ">" differ in one bit: one test finds both. Blocks are
+  // classified up to the one that holds the fourth angle bracket.
+  SpanBits angles, lineFeeds;
+  __m128i least = _mm_set1_epi8(-1);
+  const auto classify = [&](unsigned k, uint64_t& anglesWord, uint64_t& lineFeedsWord) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    opens |= Bits128{Hits(block, kOpen)} << (16 * k);
-    closes |= Bits128{Hits(block, kClose)} << (16 * k);
-    const uint16_t zero = Hits(block, kZero);
-    zeros |= Bits128{zero} << (16 * k);
-    leftOut |= Bits128{static_cast<uint16_t>(zero | Hits(block, kLineFeed))} << (16 * k);
+    least = _mm_min_epu8(least, block);
+    const unsigned shift = 16 * (k % 4);
+    anglesWord |= Hits(_mm_or_si128(block, _mm_set1_epi8(kOpen ^ kClose)), kClose) << shift;
+    lineFeedsWord |= Hits(block, kLineFeed) << shift;
+  };
+  for (unsigned k = 0; k < 4; ++k) classify(k, angles.low, lineFeeds.low);
+  // How many of the four lie in the first 64 bytes: each step drops the
+  // lowest bracket.
+  const uint64_t after1 = angles.low & (angles.low - 1), after2 = after1 & (after1 - 1), after3 = after2 & (after2 - 1);
+  const unsigned inLow = (angles.low != 0) + (after1 != 0) + (after2 != 0) + (after3 != 0);
+  if (inLow < 4) {
+    for (unsigned k = 4;; ++k) {
+      if (k == kSpan / 16) return false;
+      classify(k, angles.high, lineFeeds.high);
+      uint64_t rest = angles.high;  // enough brackets here when 3 - inLow of them leave some
+      for (unsigned i = inLow; i < 3; ++i) rest &= rest - 1;
+      if (rest) break;
+    }
   }
-  if (!opens) return false;
-  const unsigned tagStart = LowestBit(opens);  // the "<" of the opening tag
-  const Bits128 tagEnds = closes & Above(tagStart);
-  if (!tagEnds) return false;
-  const unsigned tagEnd = LowestBit(tagEnds);
-  const Bits128 textEnds = opens & Above(tagEnd);
-  if (!textEnds) return false;
-  const unsigned textEnd = LowestBit(textEnds);
-  const Bits128 closingEnds = closes & Above(textEnd);
-  if (!closingEnds) return false;
-  const unsigned closingEnd = LowestBit(closingEnds);
-
-  if (zeros & Above(tagStart) & ~Above(tagEnd - 1)) {
-    AppendWithoutZeros(TagName, p + tagStart + 1, p + tagEnd);
-  } else {
-    TagName.assign(reinterpret_cast<const char*>(p) + tagStart + 1, tagEnd - tagStart - 1);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128()))) return false;
+  // The usual element's first four angle brackets are its four boundaries:
+  // "<" and ">" of the opening tag, "<" and ">" of the closing one. Any
+  // other order (a ">" before the element or in its text, a "<" in a tag)
+  // is left to the general reading.
+  unsigned bounds[4];
+  for (unsigned& bound : bounds) {
+    if (angles.low) {
+      bound = static_cast<unsigned>(__builtin_ctzll(angles.low));
+      angles.low &= angles.low - 1;
+    } else if (angles.high) {
+      bound = 64 + static_cast<unsigned>(__builtin_ctzll(angles.high));
+      angles.high &= angles.high - 1;
+    } else {
+      return false;
+    }
   }
+  const unsigned tagStart = bounds[0], tagEnd = bounds[1], textEnd = bounds[2], closingEnd = bounds[3];
+  if ((p[tagStart] ^ kOpen) | (p[tagEnd] ^ kClose) | (p[textEnd] ^ kOpen) | (p[closingEnd] ^ kClose)) return false;
 
-  const size_t need = textEnd - tagEnd + 16;
-  if (text_.size() < need) text_.resize(std::max<size_t>(need, 256));
-  uint8_t* out = text_.data();
+  SetText(TagName, p + tagStart + 1, p + tagEnd);
+  // The text is shorter than the stretch it comes from; the block stores
+  // reach at most fifteen bytes past it, into the buffer's slack.
+  static_assert(platform::TMemoryStream::kSlack >= 16);
+  uint8_t* const text = Body.Rewrite(textEnd - tagEnd);
+  uint8_t* out = text;
   unsigned from = tagEnd + 1;
   // Copies the text [from, to) and moves on past `to`.
   auto copyUpTo = [&](unsigned to) {
@@ -305,26 +346,36 @@ bool TTextParser::ReadElementAtOnce(platform::TMemoryStream& Body, std::string& 
     out += n;
     from = to + 1;
   };
-  const Bits128 cuts = leftOut & Above(tagEnd) & ~Above(textEnd - 1);
-  for (unsigned half = 0; half < 2; ++half) {
-    for (auto word = static_cast<uint64_t>(cuts >> (64 * half)); word; word &= word - 1) {
-      copyUpTo(64 * half + static_cast<unsigned>(__builtin_ctzll(word)));
-    }
+  // The line feeds of the text, between the two tags.
+  const auto below = [](unsigned i) { return i >= 64 ? ~uint64_t{0} : (uint64_t{1} << i) - 1; };
+  const uint64_t inTextLow = ~below(tagEnd + 1) & below(textEnd);
+  const uint64_t inTextHigh = tagEnd + 1 >= 64 ? ~below(tagEnd + 1 - 64) & below(textEnd - 64) : below(textEnd - 64);
+  for (uint64_t cuts = lineFeeds.low & inTextLow; cuts; cuts &= cuts - 1)
+    copyUpTo(static_cast<unsigned>(__builtin_ctzll(cuts)));
+  if (textEnd > 64) {
+    for (uint64_t cuts = lineFeeds.high & inTextHigh; cuts; cuts &= cuts - 1)
+      copyUpTo(64 + static_cast<unsigned>(__builtin_ctzll(cuts)));
   }
   copyUpTo(textEnd);
-  Body.Write(text_.data(), out - text_.data());
+  Body.Rewritten(static_cast<size_t>(out - text));
   Stream->Consume(p + closingEnd + 1);
   return true;
 }
 #else
-bool TTextParser::ReadElementAtOnce(platform::TMemoryStream&, std::string&) { return false; }
+inline bool TTextParser::ReadElementAtOnce(platform::TMemoryStream&, std::string&) { return false; }
 #endif
 
 void TTextParser::ReadElement(platform::TMemoryStream& Body, std::string& TagName) {
+  if (Stream && ReadElementAtOnce(Body, TagName)) return;
+  ReadElementByBlocks(Body, TagName);
+}
+
+// Any element, wherever the window ends: each phase of the reading goes on
+// up to the first byte that ends it, found sixteen bytes at a time.
+void TTextParser::ReadElementByBlocks(platform::TMemoryStream& Body, std::string& TagName) {
   Body.Clear();
   TagName.clear();
   if (!Stream) return;
-  if (ReadElementAtOnce(Body, TagName)) return;
   platform::TStream& in = *Stream;
 
   // Outside: everything up to the opening "<" is skipped.
@@ -407,23 +458,98 @@ void TTextParser::ReadElement(platform::TMemoryStream& Body, std::string& TagNam
 // into one bit per byte for name characters and one for quotes, and a pair
 // is found with a few operations on the 64 bits from where it may start,
 // which wait on no memory and take no branch on the text.
+namespace {
+
+// The pair that starts in `names` and `quotes` (bits of the text from some
+// place on, bit 0 first): its first name character, the byte after the
+// name, its opening quote and its closing quote, each as a single bit. The
+// closing quote is 0 when the pair does not end within the 64 bits.
+struct PairBits {
+  uint64_t first, afterName, open, close;
+};
+inline PairBits FindPair(uint64_t names, uint64_t quotes) {
+  PairBits pair;
+  pair.first = names & (0 - names);
+  pair.afterName = (names + pair.first) & ~names;  // 0 when the name runs past bit 63
+  const uint64_t valueQuotes = quotes & (0 - (pair.afterName << 1));  // the quotes past that byte
+  pair.open = valueQuotes & (0 - valueQuotes);
+  const uint64_t later = valueQuotes & (valueQuotes - 1);
+  pair.close = later & (0 - later);
+  return pair;
+}
+
+inline size_t BitIndex(uint64_t bit) { return static_cast<size_t>(__builtin_ctzll(bit)); }
+
+}  // namespace
+
+// A text of at most 64 bytes, the usual element's, classified into one
+// word of each kind and split without leaving the registers. False when
+// the handler has changed Body: the split then goes on from `at` in what
+// Body holds now.
+[[gnu::always_inline]] inline bool TTextParser::SplitShortText(platform::TMemoryStream& Body, Receiver receiver,
+                                                                size_t& at) {
+  static_assert(platform::TMemoryStream::kSlack >= 64);
+  const uint8_t* text = Body.Memory();
+  const size_t size = static_cast<size_t>(Body.TMemoryStream::Size());
+  uint64_t names = 0, quotes = 0;
+#if defined(__SSE2__)
+  for (int k = 0; k < 4; ++k) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * k));
+    names |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(IsNameChar{}(block)))) << (16 * k);
+    quotes |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(IsByte{kQuote}(block)))) << (16 * k);
+  }
+#else
+  for (int k = 0; k < 64; ++k) {
+    names |= static_cast<uint64_t>(kNameChar[text[k]]) << k;
+    quotes |= static_cast<uint64_t>(text[k] == kQuote) << k;
+  }
+#endif
+  const uint64_t inText = size == 64 ? ~uint64_t{0} : (uint64_t{1} << size) - 1;
+  names &= inText;
+  quotes &= inText;
+  for (;;) {
+    // The text is all here: a pair that does not end within it never will.
+    const PairBits bits = FindPair(names, quotes);
+    if (!bits.close) return true;
+    at = BitIndex(bits.close) + 1;
+    Body.Consume(text + at);  // read up to the closing quote
+    const std::string& name = names_.Hold(text + BitIndex(bits.first), text + BitIndex(bits.afterName));
+    const std::string& value = values_.Hold(text + BitIndex(bits.open) + 1, text + at - 1);
+    const uint64_t changes = Body.Changes();
+    receiver.take(receiver.object, name, value);
+    if (Body.Changes() != changes || Body.WindowBegin() != text + at) return false;
+    const uint64_t rest = ~((bits.close << 1) - 1);  // the bits past the closing quote
+    names &= rest;
+    quotes &= rest;
+  }
+}
+
 void TTextParser::ParseAttributes(platform::TMemoryStream& Body) {
-  Body.SetPosition(0);
-  size_t size = ClassifyText(Body.Memory(), static_cast<size_t>(Body.Size()), nameBits_, quoteBits_);
+  Split(Body, {this, [](void* parser, const std::string& name, const std::string& value) {
+                 static_cast<TTextParser*>(parser)->OnAttribute(name, value);
+               }});
+}
+
+void TTextParser::Split(platform::TMemoryStream& Body, Receiver receiver) {
+  Body.Rewind();
   size_t at = 0;
-  for (size_t pair = 0; at < size; ++pair) {
+  if (Body.TMemoryStream::Size() > 64 || !SplitShortText(Body, receiver, at)) SplitText(Body, receiver, at);
+  Body.SeekToEnd();
+}
+
+// Any text, classified into words in the parser's own buffers; a pair may
+// reach across words.
+void TTextParser::SplitText(platform::TMemoryStream& Body, Receiver receiver, size_t at) {
+  Body.SetPosition(static_cast<int64_t>(at));
+  size_t size = ClassifyText(Body.Memory(), static_cast<size_t>(Body.Size()), nameBits_, quoteBits_);
+  while (at < size) {
     size_t nameStart, nameEnd, open, close;
-    const uint64_t names = BitsFrom(nameBits_, at);
-    const uint64_t quotes = BitsFrom(quoteBits_, at);
-    const uint64_t first = names & (0 - names);             // the first name character
-    const uint64_t afterName = (names + first) & ~names;    // the byte after its run
-    const uint64_t valueQuotes = quotes & (0 - (afterName << 1));  // quotes past that byte
-    const uint64_t closing = valueQuotes & (valueQuotes - 1);
-    if (first && afterName && closing) {
-      nameStart = at + static_cast<size_t>(__builtin_ctzll(first));
-      nameEnd = at + static_cast<size_t>(__builtin_ctzll(afterName));
-      open = at + static_cast<size_t>(__builtin_ctzll(valueQuotes));
-      close = at + static_cast<size_t>(__builtin_ctzll(closing));
+    const PairBits bits = FindPair(BitsFrom(nameBits_, at), BitsFrom(quoteBits_, at));
+    if (bits.close) {
+      nameStart = at + BitIndex(bits.first);
+      nameEnd = at + BitIndex(bits.afterName);
+      open = at + BitIndex(bits.open);
+      close = at + BitIndex(bits.close);
     } else {
       // The pair reaches past these 64 bits, or the text ends first.
       nameStart = NextBit(nameBits_, at, true);
@@ -438,11 +564,10 @@ void TTextParser::ParseAttributes(platform::TMemoryStream& Body) {
     const uint8_t* text = Body.Memory();
     Body.Consume(text + at);  // read up to the closing quote
 
-    Pair& slot = pairs_[std::min(pair, pairs_.size() - 1)];
-    SetText(slot.name, text + nameStart, text + nameEnd);
-    SetText(slot.value, text + open + 1, text + close);
+    const std::string& name = names_.Hold(text + nameStart, text + nameEnd);
+    const std::string& value = values_.Hold(text + open + 1, text + close);
     const uint64_t changes = Body.Changes();
-    OnAttribute(slot.name, slot.value);
+    receiver.take(receiver.object, name, value);
     // The handler could in principle have touched Body: go on from where
     // the pair ended, in whatever Body now holds.
     if (Body.Changes() != changes || Body.WindowBegin() != Body.Memory() + at) {
@@ -450,5 +575,4 @@ void TTextParser::ParseAttributes(platform::TMemoryStream& Body) {
       size = ClassifyText(Body.Memory(), static_cast<size_t>(Body.Size()), nameBits_, quoteBits_);
     }
   }
-  Body.Seek(0, platform::soEnd);
 }

@@ -42,27 +42,42 @@ bool TStream::ReadByteSlow(uint8_t& byte) {
 
 // ---------------------------------------------------------------- memory
 
-TMemoryStream::TMemoryStream(std::string bytes) : data_(bytes.begin(), bytes.end()) { SyncWindow(); }
+const uint8_t TMemoryStream::kNoBytes[TMemoryStream::kSlack] = {};
 
-void TMemoryStream::SyncWindow() {
-  int64_t size = Size();
-  if (pos_ <= size && !data_.empty()) {
-    readPos_ = data_.data() + pos_;
-    readEnd_ = data_.data() + size;
-  } else {
-    readPos_ = readEnd_ = nullptr;
-  }
+TMemoryStream::TMemoryStream(std::string bytes) {
+  Reserve(bytes.size());
+  if (!bytes.empty()) std::memcpy(bytes_, bytes.data(), bytes.size());
+  size_ = bytes.size();
+  SyncWindow();
+}
+
+TMemoryStream::~TMemoryStream() {
+  if (capacity_) delete[] bytes_;
+}
+
+void TMemoryStream::Reserve(size_t count) {
+  if (count <= capacity_) return;
+  const size_t capacity = std::max({count, capacity_ * 2, size_t{64}});
+  // Zeroed, so that the slack and every byte not yet written read as
+  // something definite.
+  auto* bytes = new uint8_t[capacity + kSlack]();
+  if (size_) std::memcpy(bytes, bytes_, size_);
+  if (readPos_) readPos_ = bytes + (readPos_ - bytes_);
+  if (readEnd_) readEnd_ = bytes + (readEnd_ - bytes_);
+  if (capacity_) delete[] bytes_;
+  bytes_ = bytes;
+  capacity_ = capacity;
 }
 
 bool TMemoryStream::Refill() {
   // The window always covers everything up to the end; remember where the
   // reader stopped so Seek/Position stay right.
-  if (readPos_) pos_ = readPos_ - data_.data();
+  if (readPos_) pos_ = readPos_ - bytes_;
   return false;
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  if (readPos_) pos_ = readPos_ - data_.data();
+  if (readPos_) pos_ = readPos_ - bytes_;
   int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? pos_ : Size();
   pos_ = std::max<int64_t>(0, base + offset);
   SyncWindow();
@@ -72,38 +87,25 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   ++changes_;
-  if (readPos_) pos_ = readPos_ - data_.data();
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
-  if (pos_ == Size()) {
-    data_.insert(data_.end(), bytes, bytes + count);  // appending: no zero fill first
-  } else {
-    if (pos_ + count > Size()) data_.resize(static_cast<size_t>(pos_ + count));
-    std::memcpy(data_.data() + pos_, bytes, static_cast<size_t>(count));
+  if (readPos_) pos_ = readPos_ - bytes_;
+  const auto end = static_cast<size_t>(pos_ + count);
+  if (end > size_) {
+    Reserve(end);
+    // Writing past the end first fills the gap with zeros.
+    if (static_cast<size_t>(pos_) > size_) std::memset(bytes_ + size_, 0, static_cast<size_t>(pos_) - size_);
+    size_ = end;
   }
+  std::memcpy(bytes_ + pos_, buffer, static_cast<size_t>(count));
   pos_ += count;
   SyncWindow();
   return count;
 }
 
-void TMemoryStream::WriteByte(uint8_t byte) {
-  ++changes_;
-  if (readPos_) pos_ = readPos_ - data_.data();
-  if (pos_ == Size()) {
-    data_.push_back(byte);
-  } else {
-    if (pos_ > Size()) data_.resize(static_cast<size_t>(pos_));
-    if (pos_ == Size())
-      data_.push_back(byte);
-    else
-      data_[static_cast<size_t>(pos_)] = byte;
-  }
-  ++pos_;
-  SyncWindow();
-}
+void TMemoryStream::WriteByte(uint8_t byte) { Write(&byte, 1); }
 
 void TMemoryStream::Clear() {
   ++changes_;
-  data_.clear();
+  size_ = 0;
   pos_ = 0;
   SyncWindow();
 }

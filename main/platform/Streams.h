@@ -63,33 +63,84 @@ class TStream {
 };
 
 // Growable in-memory byte buffer. Its window always holds every byte from
-// the position to the end.
+// the position to the end. Past its last byte lie at least kSlack more
+// that may be read (and, by the one who is rewriting it, written), so that
+// a reader may take whole blocks of bytes without looking where the buffer
+// ends; what they hold means nothing.
 class TMemoryStream : public TStream {
  public:
+  static constexpr size_t kSlack = 64;
+
   TMemoryStream() = default;
   explicit TMemoryStream(std::string bytes);
+  ~TMemoryStream() override;
 
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+  int64_t Size() override { return static_cast<int64_t>(size_); }
   // Empties the buffer (size 0, position 0).
   void Clear();
   // Appends one byte at the current position (the element text builder).
   void WriteByte(uint8_t byte);
-  const uint8_t* Memory() const { return data_.data(); }
-  std::string DataString() const { return std::string(data_.begin(), data_.end()); }
+  const uint8_t* Memory() const { return bytes_; }
+  std::string DataString() const { return std::string(reinterpret_cast<const char*>(bytes_), size_); }
   // Grows with every change of the bytes (writes, Clear), so that a reader
   // can tell whether what it has looked at still stands.
   uint64_t Changes() const { return changes_; }
+
+  // Position 0 and the end, without the general Seek.
+  void Rewind() {
+    pos_ = 0;
+    SyncWindow();
+  }
+  void SeekToEnd() {
+    pos_ = static_cast<int64_t>(size_);
+    SyncWindow();
+  }
+  // Replacing the whole content by bytes the caller writes in place: Rewrite
+  // empties the buffer and gives room for `most` bytes and the slack after
+  // them; Rewritten(count) makes the first `count` of them the content, with
+  // the position at its end.
+  uint8_t* Rewrite(size_t most) {
+    ++changes_;
+    size_ = 0;
+    pos_ = 0;
+    readPos_ = readEnd_ = nullptr;
+    // Even for no bytes: the shared zeros of an unwritten buffer are not
+    // to be written.
+    if (most > capacity_ || capacity_ == 0) Reserve(most > 0 ? most : 1);
+    return bytes_;
+  }
+  void Rewritten(size_t count) {
+    size_ = count;
+    pos_ = static_cast<int64_t>(count);
+    SyncWindow();
+  }
 
  protected:
   bool Refill() override;
 
  private:
-  void SyncWindow();
-  std::vector<uint8_t> data_;
+  // The window over [position, end); none while the buffer is empty or the
+  // position lies past its end.
+  void SyncWindow() {
+    const auto size = static_cast<int64_t>(size_);
+    if (pos_ <= size && size_ != 0) {
+      readPos_ = bytes_ + pos_;
+      readEnd_ = bytes_ + size;
+    } else {
+      readPos_ = readEnd_ = nullptr;
+    }
+  }
+  // Room for `count` bytes (and the slack), the content kept.
+  void Reserve(size_t count);
+
+  // Until the first write, a shared block of zeros as long as the slack.
+  uint8_t* bytes_ = const_cast<uint8_t*>(kNoBytes);
+  size_t size_ = 0, capacity_ = 0;
   int64_t pos_ = 0;
   uint64_t changes_ = 0;
+  static const uint8_t kNoBytes[kSlack];
 };
 
 // File open modes: the access in the low bits, the sharing in the high bits,

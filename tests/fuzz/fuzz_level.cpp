@@ -41,9 +41,10 @@ TGameManager& Manager() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   {
-    platform::TMemoryStream byRules(bytes), byParser(bytes);
-    if (testsupport::ReadWithParser(byParser, size + 1) != testsupport::ReadWithReference(byRules, size + 1))
-      __builtin_trap();
+    platform::TMemoryStream byRules(bytes), byParser(bytes), byRoutine(bytes);
+    const auto expected = testsupport::ReadWithReference(byRules, size + 1);
+    if (testsupport::ReadWithParser(byParser, size + 1) != expected) __builtin_trap();
+    if (testsupport::ReadWithParser(byRoutine, size + 1, testsupport::PairsBy::Routine) != expected) __builtin_trap();
     const size_t window = size ? 1 + data[0] % 97 : 1;
     testsupport::NarrowWindowStream narrowRules(bytes, window), narrowParser(bytes, window);
     if (testsupport::ReadWithParser(narrowParser, size + 1) != testsupport::ReadWithReference(narrowRules, size + 1))

@@ -88,7 +88,7 @@ struct Collector {
 };
 }  // namespace
 
-std::vector<ReadElementRecord> ReadWithParser(platform::TStream& in, size_t limit) {
+std::vector<ReadElementRecord> ReadWithParser(platform::TStream& in, size_t limit, PairsBy by) {
   std::vector<ReadElementRecord> records;
   TTextParser parser(false);
   parser.SetStream(&in);
@@ -103,7 +103,10 @@ std::vector<ReadElementRecord> ReadWithParser(platform::TStream& in, size_t limi
     r.text = body.DataString();
     r.position = in.Position();
     collector.pairs = &r.pairs;
-    parser.ParseAttributes(body);
+    if (by == PairsBy::Routine)
+      parser.ParseAttributesTo<Collector, &Collector::Add>(body, collector);
+    else
+      parser.ParseAttributes(body);
     records.push_back(std::move(r));
   } while (!parser.EndOfStream() && records.size() < limit);
   return records;

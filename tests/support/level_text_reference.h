@@ -8,7 +8,9 @@
 //   ReadWithParser    the same through TTextParser, with everything it
 //   ReadWithReference shows: per element the tag, the text, the pairs and
 //                     the stream's position after it, until the stream is at
-//                     its end (at least once, at most `limit` elements).
+//                     its end (at least once, at most `limit` elements). The
+//                     parser's pairs come through OnAttribute, or straight
+//                     to a routine (ParseAttributesTo, the loader's way).
 #pragma once
 
 #include <cstdint>
@@ -39,7 +41,9 @@ struct ReadElementRecord {
 };
 
 std::vector<ReadElementRecord> ReadWithReference(platform::TStream& in, size_t limit);
-std::vector<ReadElementRecord> ReadWithParser(platform::TStream& in, size_t limit);
+enum class PairsBy { OnAttribute, Routine };
+std::vector<ReadElementRecord> ReadWithParser(platform::TStream& in, size_t limit,
+                                              PairsBy by = PairsBy::OnAttribute);
 
 // A memory stream that shows at most `window` bytes at a time, as a file
 // stream does at the edges of its buffer, so readers meet every element

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -130,6 +131,66 @@ TEST(MemoryStream, WriteBeyondTheEndFillsTheGapWithZeros) {
   s.WriteByte('z');
   EXPECT_EQ(s.DataString(), std::string("ab\0\0\0z", 6));
   EXPECT_EQ(s.Size(), 6);
+}
+
+// The gap is zeros even where the buffer held bytes before it was cleared.
+TEST(MemoryStream, GapAfterClearIsZerosNotTheOldBytes) {
+  TMemoryStream s(std::string("abcdef"));
+  s.Clear();
+  s.SetPosition(3);
+  s.WriteByte('z');
+  EXPECT_EQ(s.DataString(), std::string("\0\0\0z", 4));
+}
+
+// Rewrite hands out the buffer to be filled in place; Rewritten makes what
+// was written the content, with the position at its end, as Clear and Write
+// would have left it. Writing into the slack past the bytes is allowed and
+// leaves the content alone.
+TEST(MemoryStream, RewriteInPlaceIsClearAndWrite) {
+  TMemoryStream s(std::string("old content"));
+  const uint64_t before = s.Changes();
+  uint8_t* out = s.Rewrite(300);
+  EXPECT_GT(s.Changes(), before);
+  EXPECT_EQ(s.Size(), 0);
+  std::memset(out, 'x', 300 + TMemoryStream::kSlack);
+  std::memcpy(out, "new", 3);
+  s.Rewritten(3);
+  EXPECT_EQ(s.DataString(), "new");
+  EXPECT_EQ(s.Position(), 3);
+  s.Rewind();
+  uint8_t c;
+  ASSERT_TRUE(s.ReadByte(c));
+  EXPECT_EQ(c, 'n');
+  s.SeekToEnd();
+  EXPECT_FALSE(s.ReadByte(c));
+  EXPECT_EQ(s.Position(), 3);
+
+  s.Rewrite(0);
+  s.Rewritten(0);
+  EXPECT_EQ(s.DataString(), "");
+  EXPECT_FALSE(s.ReadByte(c));
+
+  // A stream never written to gives writable room too, slack included.
+  TMemoryStream fresh;
+  std::memset(fresh.Rewrite(0), 'x', TMemoryStream::kSlack);
+  fresh.Rewritten(0);
+  EXPECT_EQ(fresh.Size(), 0);
+  EXPECT_EQ(fresh.Position(), 0);
+}
+
+// Growing keeps the bytes, and a reader's place in them.
+TEST(MemoryStream, GrowingKeepsBytesAndThePosition) {
+  TMemoryStream s(std::string("0123456789"));
+  uint8_t c;
+  ASSERT_TRUE(s.ReadByte(c));
+  ASSERT_TRUE(s.ReadByte(c));
+  s.SetPosition(10);
+  const std::string more(5000, 'm');
+  s.Write(more.data(), static_cast<int64_t>(more.size()));
+  EXPECT_EQ(s.DataString(), "0123456789" + more);
+  s.SetPosition(2);
+  ASSERT_TRUE(s.ReadByte(c));
+  EXPECT_EQ(c, '2');
 }
 
 TEST(MemoryStream, ReadReturnsWhatIsLeftAndThenNothing) {

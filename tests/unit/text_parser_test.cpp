@@ -373,15 +373,17 @@ std::string Show(const std::vector<testsupport::ReadElementRecord>& records, siz
 template <class Open>
 void ExpectSameReading(const std::string& bytes, Open open, const std::string& what) {
   auto reference = open(bytes);
-  auto parser = open(bytes);
   const auto expected = testsupport::ReadWithReference(*reference, 1 << 20);
-  const auto actual = testsupport::ReadWithParser(*parser, 1 << 20);
-  size_t at = 0;
-  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-  if (at < expected.size() || at < actual.size()) {
-    ADD_FAILURE() << what << ": element " << at << " of " << expected.size() << " differs\n  rules:  "
-                  << Show(expected, at) << "\n  parser: " << Show(actual, at) << "\n  bytes: "
-                  << ::testing::PrintToString(bytes.substr(0, 400));
+  for (const auto by : {testsupport::PairsBy::OnAttribute, testsupport::PairsBy::Routine}) {
+    auto parser = open(bytes);
+    const auto actual = testsupport::ReadWithParser(*parser, 1 << 20, by);
+    size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    if (at < expected.size() || at < actual.size()) {
+      ADD_FAILURE() << what << (by == testsupport::PairsBy::Routine ? ", pairs to a routine" : ", pairs to OnAttribute")
+                    << ": element " << at << " of " << expected.size() << " differs\n  rules:  " << Show(expected, at)
+                    << "\n  parser: " << Show(actual, at) << "\n  bytes: " << ::testing::PrintToString(bytes.substr(0, 400));
+    }
   }
 }
 
