@@ -31,11 +31,21 @@ void TGameObjectList::StepAll(float deltaTime) {
   // looked at right after its object's step, while the object is still in
   // the cache: a frame in which nobody leaves needs no second pass over the
   // objects, and one in which somebody does purges from there on only.
+  //
+  // The objects lie one after the other in memory (see uGameObject.cpp) but
+  // each step is a call through the object's class, which the processor
+  // cannot look past; so the objects a few entries ahead are asked for
+  // while this one steps, whole (two cache lines), and are there when their
+  // turn comes.
+  //
+  // The array is read afresh at each entry: a step is not meant to add
+  // objects, but should one do so the array may have moved; what it adds
+  // waits for the next frame, as the count is taken once.
   const size_t n = objects_.size();
-  TGameObject* const* const objects = objects_.data();
   size_t firstFlagged = n;
   for (size_t i = 0; i < n; ++i) {
-    TGameObject* obj = objects[i];
+    if (i + kStepAhead < n) FetchAhead(objects_[i + kStepAhead]);
+    TGameObject* obj = objects_[i];
     obj->Step(deltaTime);
     if (obj->toRemove && firstFlagged == n) firstFlagged = i;
   }

@@ -34,6 +34,12 @@ class TGameObjectList {
   }
 
  private:
+  // How many entries ahead of the one being stepped StepAll fetches.
+  static constexpr size_t kStepAhead = 12;
+  static void FetchAhead(const TGameObject* obj) {
+    __builtin_prefetch(obj);
+    __builtin_prefetch(reinterpret_cast<const char*>(obj) + 64);
+  }
   // Frees the flagged objects from index `start` on.
   void PurgeFrom(size_t start);
 
