@@ -10,12 +10,22 @@
 //                    shared, so this is what each object costs)
 //   peak_rss_MB      the process's peak resident set so far (getrusage)
 //
-// Run: build-*/bin/bench_frame_step   (it works in a temporary directory)
+// BM_StreamFloor is the yardstick: one plain read, front to back, of as
+// many bytes as that many world objects take (their time_per_object is the
+// least a pass that touches every object can cost on this machine, now).
+// The memory the others running on the machine leave us changes from one
+// second to the next: compare the two within one run, with their
+// repetitions interleaved.
+//
+// Run (it works in a temporary directory):
+//   build/bin/bench_frame_step --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +35,7 @@
 #include "platform/Forms.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "uGameManager.h"
+#include "uGameObject.h"
 #include "uGameObjectList.h"
 #include "uGameObjects.h"
 #include "uMain.h"
@@ -172,6 +183,23 @@ void BM_StepAll(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StepAll)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+void BM_StreamFloor(benchmark::State& state) {
+  const size_t count = static_cast<size_t>(state.range(0));
+  const size_t words = count * sizeof(TGameObject) / sizeof(uint64_t);
+  std::unique_ptr<uint64_t[]> memory(new uint64_t[words]);
+  for (size_t i = 0; i < words; ++i) memory[i] = i;
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < words; ++i) sum += memory[i];
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["time_per_object"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_StreamFloor)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -7,7 +7,15 @@ TGameObjectList::~TGameObjectList() { FreeAll(); }
 TGameObject* TGameObjectList::AddObject(TGameObject* obj) {
   if (!obj) return nullptr;
   try {
-    items_.push_back({obj, &typeid(*obj)});
+    // Room in both arrays first, so that the two appends below cannot fail
+    // halfway and leave them different lengths.
+    if (objects_.size() == objects_.capacity() || classes_.size() == classes_.capacity()) {
+      const size_t room = std::max<size_t>(2 * objects_.size(), 16);
+      objects_.reserve(room);
+      classes_.reserve(room);
+    }
+    classes_.push_back(&typeid(*obj));
+    objects_.push_back(obj);
   } catch (...) {
     // The list took the object over: it must not leak when the entry
     // cannot be made.
@@ -23,10 +31,21 @@ void TGameObjectList::StepAll(float deltaTime) {
   // looked at right after its object's step, while the object is still in
   // the cache: a frame in which nobody leaves needs no second pass over the
   // objects, and one in which somebody does purges from there on only.
-  const size_t n = items_.size();
+  //
+  // The objects lie one after the other in memory (see uGameObject.cpp) but
+  // each step is a call through the object's class, which the processor
+  // cannot look past; so the objects a few entries ahead are asked for
+  // while this one steps, whole (two cache lines), and are there when their
+  // turn comes.
+  //
+  // The array is read afresh at each entry: a step is not meant to add
+  // objects, but should one do so the array may have moved; what it adds
+  // waits for the next frame, as the count is taken once.
+  const size_t n = objects_.size();
   size_t firstFlagged = n;
   for (size_t i = 0; i < n; ++i) {
-    TGameObject* obj = items_[i].object;
+    if (i + kStepAhead < n) FetchAhead(objects_[i + kStepAhead]);
+    TGameObject* obj = objects_[i];
     obj->Step(deltaTime);
     if (obj->toRemove && firstFlagged == n) firstFlagged = i;
   }
@@ -38,26 +57,30 @@ void TGameObjectList::PurgeRemoved() { PurgeFrom(0); }
 void TGameObjectList::PurgeFrom(size_t start) {
   // One pass that closes the gaps as it goes: the same survivors in the same
   // order as deleting the flagged entries one by one, without moving the
-  // tail once per removal.
-  auto flagged = [](const TEntry& entry) { return entry.object->toRemove; };
-  if (start >= items_.size()) return;
-  auto first =
-      std::find_if(items_.begin() + static_cast<std::ptrdiff_t>(start), items_.end(), flagged);
-  if (first == items_.end()) return;
-  auto out = first;
-  for (auto it = first; it != items_.end(); ++it) {
-    if (flagged(*it))
-      delete it->object;  // its sprite leaves `world`
-    else
-      *out++ = *it;
+  // tail once per removal. Both arrays close the same gaps.
+  const size_t n = objects_.size();
+  size_t i = start;
+  while (i < n && !objects_[i]->toRemove) ++i;
+  size_t out = i;
+  for (; i < n; ++i) {
+    TGameObject* obj = objects_[i];
+    if (obj->toRemove) {
+      delete obj;  // its sprite leaves `world`
+    } else {
+      objects_[out] = obj;
+      classes_[out] = classes_[i];
+      ++out;
+    }
   }
-  items_.erase(out, items_.end());
+  objects_.resize(out);
+  classes_.resize(out);
 }
 
 void TGameObjectList::FreeAll() {
   // Detach the entries first so that nothing can reach a freed object
   // through the list while the others are being freed.
-  std::vector<TEntry> items;
-  items.swap(items_);
-  for (const TEntry& entry : items) delete entry.object;
+  std::vector<TGameObject*> objects;
+  objects.swap(objects_);
+  classes_.clear();
+  for (TGameObject* obj : objects) delete obj;
 }

@@ -24,22 +24,28 @@ class TGameObjectList {
   void PurgeRemoved();
   void FreeAll();
 
-  int Count() const { return static_cast<int>(items_.size()); }
-  TGameObject* Items(int index) const { return items_[static_cast<size_t>(index)].object; }
+  int Count() const { return static_cast<int>(objects_.size()); }
+  TGameObject* Items(int index) const { return objects_[static_cast<size_t>(index)]; }
   // The exact class of the object at `index`, noted when it was added (an
   // object's class never changes): lets a scan for one kind skip the others
   // without touching them.
   const std::type_info& ClassOf(int index) const {
-    return *items_[static_cast<size_t>(index)].objectClass;
+    return *classes_[static_cast<size_t>(index)];
   }
 
  private:
+  // How many entries ahead of the one being stepped StepAll fetches.
+  static constexpr size_t kStepAhead = 12;
+  static void FetchAhead(const TGameObject* obj) {
+    __builtin_prefetch(obj);
+    __builtin_prefetch(reinterpret_cast<const char*>(obj) + 64);
+  }
   // Frees the flagged objects from index `start` on.
   void PurgeFrom(size_t start);
 
-  struct TEntry {
-    TGameObject* object;
-    const std::type_info* objectClass;
-  };
-  std::vector<TEntry> items_;
+  // Two parallel arrays, entry i of each for the same object: the frame's
+  // pass reads only the objects, a scan for one kind only the classes, so
+  // each walks half the bytes a combined entry would make it walk.
+  std::vector<TGameObject*> objects_;
+  std::vector<const std::type_info*> classes_;
 };

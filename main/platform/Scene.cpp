@@ -13,32 +13,40 @@ namespace platform {
 TGLBaseSceneObject::TGLBaseSceneObject(TGLScene* scene) : scene_(scene) {}
 
 TGLBaseSceneObject::TGLBaseSceneObject(TGLBaseSceneObject* parent) : scene_(parent->scene_), parent_(parent) {
-  prev_ = parent->lastChild_;
-  if (prev_)
-    prev_->next_ = this;
-  else
+  TGLBaseSceneObject* first = parent->firstChild_;
+  if (first) {
+    TGLBaseSceneObject* last = first->prev_;
+    last->next_ = this;
+    prev_ = last;
+    first->prev_ = this;
+  } else {
     parent->firstChild_ = this;
-  parent->lastChild_ = this;
+    prev_ = this;
+  }
   ++parent->childCount_;
 }
 
 TGLBaseSceneObject::~TGLBaseSceneObject() {
-  while (lastChild_) delete lastChild_;
+  // The last child first, as ever.
+  while (firstChild_) delete firstChild_->prev_;
   Detach();
 }
 
 void TGLBaseSceneObject::Detach() {
   if (!parent_) return;
-  (prev_ ? prev_->next_ : parent_->firstChild_) = next_;
-  (next_ ? next_->prev_ : parent_->lastChild_) = prev_;
+  TGLBaseSceneObject*& first = parent_->firstChild_;
+  if (first == this) {
+    first = next_;
+    if (next_) next_->prev_ = prev_;  // the last child
+  } else {
+    prev_->next_ = next_;
+    (next_ ? next_ : first)->prev_ = prev_;
+  }
   --parent_->childCount_;
   parent_ = prev_ = next_ = nullptr;
 }
 
-void TGLBaseSceneObject::SetPosition(float x, float y, float z) {
-  position_ = {x, y, z};
-  if (scene_ && scene_->Observer()) scene_->Observer()->NodeMoved(*this);
-}
+void TGLBaseSceneObject::NotifyMoved() { scene_->Observer()->NodeMoved(*this); }
 
 TVector3f TGLBaseSceneObject::AbsolutePosition() const {
   TVector3f p = position_;

@@ -58,7 +58,8 @@ class TGLBaseSceneObject {
   float X() const { return position_.X; }
   float Y() const { return position_.Y; }
   float Z() const { return position_.Z; }
-  void SetPosition(float x, float y, float z);
+  // Tells the scene's observer, if any, that the node moved.
+  inline void SetPosition(float x, float y, float z);
   void SetX(float x) { SetPosition(x, position_.Y, position_.Z); }
   void SetY(float y) { SetPosition(position_.X, y, position_.Z); }
   void SetZ(float z) { SetPosition(position_.X, position_.Y, z); }
@@ -80,11 +81,16 @@ class TGLBaseSceneObject {
 
  private:
   void Detach();
+  void NotifyMoved();
 
+  // What a frame of the world reads of a node (its class, its scene, its
+  // parent, its position) lies in the first 64 bytes. The children form a
+  // list linked by next_ from firstChild_; prev_ links back, and the first
+  // child's prev_ is the last child, which makes appending and detaching
+  // O(1) without a pointer to the last child in every node.
   TGLScene* scene_ = nullptr;
   TGLBaseSceneObject* parent_ = nullptr;
   TGLBaseSceneObject* firstChild_ = nullptr;
-  TGLBaseSceneObject* lastChild_ = nullptr;
   TGLBaseSceneObject* prev_ = nullptr;
   TGLBaseSceneObject* next_ = nullptr;
   TVector3f position_;
@@ -285,5 +291,11 @@ class TGLScene {
   ISceneObserver* observer_ = nullptr;
   TGLSceneRoot* root_;
 };
+
+// Inline: a passer-by moves every frame, and most scenes have no observer.
+inline void TGLBaseSceneObject::SetPosition(float x, float y, float z) {
+  position_ = {x, y, z};
+  if (scene_ && scene_->Observer()) NotifyMoved();
+}
 
 }  // namespace platform

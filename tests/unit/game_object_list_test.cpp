@@ -1,8 +1,11 @@
 // The owning world list: appending, one step per object per frame in list
 // order, removal of flagged objects (adjacent ones included, order kept),
-// freeing everything, and that freed objects leave `world`.
+// freeing everything, and that freed objects leave `world`. World objects
+// are carved one after the other out of blocks of their own: the same rules
+// hold for them, and they lie in memory in the order the list walks them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -53,6 +56,37 @@ class TOtherProbe : public TProbe {
   using TProbe::TProbe;
 };
 
+// A probe the size of every world object kind (it adds no fields), so that
+// it lives in the object blocks as they do: its number is its TypeNumber,
+// and what happens to it goes to one journal for all of them.
+struct SmallJournal {
+  std::vector<int> steps, freed;
+  std::vector<int> flagOnStep;          // numbers that flag themselves
+  TGameObjectList* appendTo = nullptr;  // where number 0 appends, in its step
+  int toAppend = 0;
+};
+SmallJournal* smallJournal = nullptr;
+
+class TSmallProbe : public TStaticGameObject {
+ public:
+  explicit TSmallProbe(int number) : TStaticGameObject("trava") { TypeNumber = number; }
+  ~TSmallProbe() override { smallJournal->freed.push_back(TypeNumber); }
+  void Step(float deltaTime) override {
+    TStaticGameObject::Step(deltaTime);
+    smallJournal->steps.push_back(TypeNumber);
+    for (int n : smallJournal->flagOnStep)
+      if (n == TypeNumber) toRemove = true;
+    if (TypeNumber == 0 && smallJournal->appendTo) {
+      // Not what a step is meant to do: the list must still not be thrown
+      // by it, even when its entries have to move.
+      for (int i = 0; i < smallJournal->toAppend; ++i)
+        smallJournal->appendTo->AddObject(new TSmallProbe(1000 + i));
+      smallJournal->appendTo = nullptr;
+    }
+  }
+};
+static_assert(sizeof(TSmallProbe) == sizeof(TGameObject));
+
 class GameObjectListTest : public GameTest {
  protected:
   int WorldCount() const { return Form().world->Count(); }
@@ -83,6 +117,134 @@ class GameObjectListTest : public GameTest {
 
   Journal journal;
 };
+
+class SmallProbeListTest : public GameObjectListTest {
+ protected:
+  void SetUp() override {
+    GameObjectListTest::SetUp();
+    smallJournal = &small;
+  }
+  void TearDown() override {
+    GameObjectListTest::TearDown();
+    smallJournal = nullptr;
+  }
+  static std::vector<int> Numbers(const TGameObjectList& list) {
+    std::vector<int> numbers;
+    for (int i = 0; i < list.Count(); ++i) numbers.push_back(list.Items(i)->TypeNumber);
+    return numbers;
+  }
+  static void Fill(TGameObjectList& list, int from, int to) {
+    for (int i = from; i < to; ++i) list.AddObject(new TSmallProbe(i));
+  }
+  // Objects lie one after the other in list order: each 128 bytes after the
+  // one before it, or at the start of a new block (the first slot of a
+  // 2 MiB block, behind its cache line of bookkeeping). Memory given out
+  // object by object (under AddressSanitizer) promises nothing of the kind.
+  static void ExpectLaidOutInListOrder(const TGameObjectList& list) {
+    if (!kGameObjectBlocks) return;
+    constexpr std::uintptr_t kBlock = std::uintptr_t{1} << 21;
+    for (int i = 0; i < list.Count(); ++i) {
+      const auto at = reinterpret_cast<std::uintptr_t>(list.Items(i));
+      EXPECT_EQ(at % 64, 0u) << "entry " << i << " starts a cache line";
+      if (i == 0) continue;
+      const auto before = reinterpret_cast<std::uintptr_t>(list.Items(i - 1));
+      EXPECT_TRUE(at == before + 128 || at % kBlock == 64)
+          << "entry " << i << " lies " << static_cast<std::intptr_t>(at - before)
+          << " bytes from the one before it";
+    }
+  }
+
+  SmallJournal small;
+};
+
+TEST_F(SmallProbeListTest, ObjectsOfEveryKindLieInTheOrderTheyWereBuilt) {
+  TGameObjectList list;
+  // Enough to fill more than one block.
+  for (int i = 0; i < 40000; ++i) {
+    switch (i % 5) {
+      case 0: list.AddObject(new TAsfalt(1)); break;
+      case 1: list.AddObject(new TCitizen()); break;
+      case 2: list.AddObject(new TGrass()); break;
+      case 3: list.AddObject(new TLighter()); break;
+      default: list.AddObject(new TSmallProbe(i)); break;
+    }
+  }
+  ExpectLaidOutInListOrder(list);
+  list.FreeAll();
+  EXPECT_EQ(small.freed.size(), 8000u);
+  // An emptied world starts over: a new level is laid out in order again.
+  Fill(list, 0, 3000);
+  ExpectLaidOutInListOrder(list);
+}
+
+TEST_F(SmallProbeListTest, ObjectsAddedAfterRemovalsMidLevelComeAfterTheSurvivors) {
+  TGameObjectList list;
+  const int world = WorldCount();
+  Fill(list, 0, 10);
+  small.flagOnStep = {1, 2, 5, 9};
+  list.StepAll(0.1f);
+  EXPECT_EQ(small.steps, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(small.freed, (std::vector<int>{1, 2, 5, 9}));
+  EXPECT_EQ(Numbers(list), (std::vector<int>{0, 3, 4, 6, 7, 8}));
+
+  // The next level: its objects go behind the survivors, in the list and
+  // in memory, not into the places of those that left.
+  small = {};
+  Fill(list, 10, 14);
+  EXPECT_EQ(Numbers(list), (std::vector<int>{0, 3, 4, 6, 7, 8, 10, 11, 12, 13}));
+  EXPECT_EQ(WorldCount(), world + 10);
+  constexpr std::uintptr_t kBlock = std::uintptr_t{1} << 21;
+  for (int i = 6; kGameObjectBlocks && i < list.Count(); ++i) {
+    const auto at = reinterpret_cast<std::uintptr_t>(list.Items(i));
+    const auto before = reinterpret_cast<std::uintptr_t>(list.Items(i - 1));
+    if (at % kBlock == 64) continue;  // a new block
+    if (i == 6)
+      EXPECT_GT(at, before) << "the first new object lies behind the last survivor";
+    else
+      EXPECT_EQ(at, before + 128) << "entry " << i;
+  }
+  list.StepAll(0.1f);
+  EXPECT_EQ(small.steps, Numbers(list));
+  EXPECT_TRUE(small.freed.empty());
+}
+
+TEST_F(SmallProbeListTest, ObjectsAppendedDuringAStepWaitForTheNextFrame) {
+  TGameObjectList list;
+  Fill(list, 0, 3);
+  small.appendTo = &list;
+  small.toAppend = 500;  // the list's entries must move to make room
+  small.flagOnStep = {1};
+  list.StepAll(0.1f);
+  EXPECT_EQ(small.steps, (std::vector<int>{0, 1, 2})) << "the count is taken once";
+  EXPECT_EQ(small.freed, (std::vector<int>{1}));
+  ASSERT_EQ(list.Count(), 2 + 500);
+  EXPECT_EQ(list.Items(1)->TypeNumber, 2);
+  EXPECT_EQ(list.Items(2)->TypeNumber, 1000);
+  EXPECT_EQ(list.Items(501)->TypeNumber, 1499);
+
+  // The next frame steps them all; one of the new ones leaves.
+  const std::vector<int> before = Numbers(list);
+  small.steps.clear();
+  small.freed.clear();
+  small.flagOnStep = {1003};
+  list.StepAll(0.1f);
+  EXPECT_EQ(small.steps, before);
+  EXPECT_EQ(small.freed, (std::vector<int>{1003}));
+  EXPECT_EQ(list.Count(), 501);
+}
+
+TEST_F(SmallProbeListTest, FreeingGoesFirstToLastAndPurgingInListOrder) {
+  TGameObjectList list;
+  Fill(list, 0, 6);
+  for (int i : {4, 0, 2}) list.Items(i)->toRemove = true;
+  list.PurgeRemoved();
+  EXPECT_EQ(small.freed, (std::vector<int>{0, 2, 4}));
+  small.freed.clear();
+  Fill(list, 6, 8);
+  list.FreeAll();
+  EXPECT_EQ(small.freed, (std::vector<int>{1, 3, 5, 6, 7}));
+  EXPECT_EQ(list.Count(), 0);
+}
 
 TEST_F(GameObjectListTest, AddObjectAppendsAndReturnsItsArgument) {
   TGameObjectList list;
