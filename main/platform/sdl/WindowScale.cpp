@@ -32,7 +32,10 @@ std::optional<TScaleChoice> ParseScaleChoice(const char* value, std::string& pro
   if (std::strcmp(value, "fullscreen") == 0) return TScaleChoice{true, 1};
   // One digit and nothing else: no signs, spaces, leading zeros or "2x".
   if (value[0] >= '1' && value[0] <= '0' + kMaxScale && value[1] == '\0') return TScaleChoice{false, value[0] - '0'};
-  problem = "\"" + Shown(value) + "\" is neither a scale 1.." + std::to_string(kMaxScale) + " nor \"fullscreen\"";
+  char text[128];
+  std::snprintf(text, sizeof text, "\"%s\" is neither a scale 1..%d nor \"fullscreen\"", Shown(value).c_str(),
+                kMaxScale);
+  problem = std::string(text);
   return std::nullopt;
 }
 
