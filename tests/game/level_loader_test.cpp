@@ -20,6 +20,7 @@
 #include "uGameObjectList.h"
 #include "uGameObjects.h"
 #include "uUtils.h"
+#include "type_of.h"
 
 using testsupport::GamePicture;
 using testsupport::GameTest;
@@ -66,7 +67,7 @@ class LevelLoaderTest : public GameTest {
       const Expected& e = expected[i];
       TGameObject* obj = Objects().Items(from + static_cast<int>(i));
       SCOPED_TRACE("object " + std::to_string(i));
-      EXPECT_EQ(typeid(*obj), *e.kind) << typeid(*obj).name();
+      EXPECT_EQ(testsupport::TypeOf(*obj), *e.kind) << testsupport::TypeOf(*obj).name();
       EXPECT_FLOAT_EQ(obj->X(), e.x);
       EXPECT_FLOAT_EQ(obj->Y(), e.y);
       EXPECT_EQ(obj->Z(), 0.0f);
@@ -319,7 +320,7 @@ TEST_F(LevelLoaderTest, WrittenObjectsReadBackAsTheSameKindPlaceTypeAndRoll) {
     TGameObject* read = Objects().Items(static_cast<int>(i));
     SCOPED_TRACE("object " + std::to_string(i) + "\n" + lines.Text());
     const TGameObject& original = *o.object;
-    EXPECT_EQ(typeid(*read), typeid(original));
+    EXPECT_EQ(testsupport::TypeOf(*read), typeid(original));
     EXPECT_EQ(read->TypeNumber, o.type);
     // Place and roll as two decimals, and not one hundredth away from the original.
     EXPECT_EQ(read->X(), StrToFloatDot(FloatToFixedText(o.x, 2)));
@@ -346,7 +347,7 @@ TEST_F(LevelLoaderTest, KindWordsAndKeysAreTheLoadersOwn) {
     for (const std::string& tag : {word, lower}) {
       std::unique_ptr<TGameObject> object(NewLevelObject(tag));
       ASSERT_NE(object, nullptr) << tag;
-      EXPECT_EQ(typeid(*object), *classes[i]) << tag;
+      EXPECT_EQ(testsupport::TypeOf(*object), *classes[i]) << tag;
     }
     EXPECT_EQ(NewLevelObject(word + " "), nullptr);
     EXPECT_EQ(NewLevelObject(word.substr(1)), nullptr);

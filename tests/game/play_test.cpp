@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scenario.h"
+#include "type_of.h"
 
 namespace {
 
@@ -54,12 +55,12 @@ TEST_F(PlayTest, StartBuildsThePlayerFirstThenTheLevel) {
   std::vector<TGameObject*> objects = Objects(*game);
   ASSERT_EQ(objects.size(), 5u);
   EXPECT_EQ(objects[0], M().player);
-  EXPECT_EQ(typeid(*objects[0]), typeid(TAlkash));
-  EXPECT_EQ(typeid(*objects[1]), typeid(TGrass));
-  EXPECT_EQ(typeid(*objects[2]), typeid(TAsfalt));
+  EXPECT_EQ(testsupport::TypeOf(*objects[0]), typeid(TAlkash));
+  EXPECT_EQ(testsupport::TypeOf(*objects[1]), typeid(TGrass));
+  EXPECT_EQ(testsupport::TypeOf(*objects[2]), typeid(TAsfalt));
   EXPECT_EQ(objects[2]->TypeNumber, 2);
-  EXPECT_EQ(typeid(*objects[3]), typeid(TLighter));
-  EXPECT_EQ(typeid(*objects[4]), typeid(TCitizen));
+  EXPECT_EQ(testsupport::TypeOf(*objects[3]), typeid(TLighter));
+  EXPECT_EQ(testsupport::TypeOf(*objects[4]), typeid(TCitizen));
   EXPECT_FLOAT_EQ(Player().X(), 0.5f);
   EXPECT_FLOAT_EQ(Player().Y(), -10);
   EXPECT_FLOAT_EQ(Player().Z(), 0.1f);
@@ -173,11 +174,11 @@ TEST_F(PlayTest, LevelChangeAppendsNextLevelAndKeepsPoints) {
   std::vector<TGameObject*> objects = Objects(*game);
   ASSERT_EQ(objects.size(), 5u) << "the finished level's objects stay, the next level's follow";
   EXPECT_EQ(objects[0], M().player);
-  EXPECT_EQ(typeid(*objects[1]), typeid(TGrass));
-  EXPECT_EQ(typeid(*objects[2]), typeid(TCitizen));
-  EXPECT_EQ(typeid(*objects[3]), typeid(TCitizen));
+  EXPECT_EQ(testsupport::TypeOf(*objects[1]), typeid(TGrass));
+  EXPECT_EQ(testsupport::TypeOf(*objects[2]), typeid(TCitizen));
+  EXPECT_EQ(testsupport::TypeOf(*objects[3]), typeid(TCitizen));
   EXPECT_FLOAT_EQ(objects[3]->Y(), 5) << "the new level's passers-by start where the file puts them";
-  EXPECT_EQ(typeid(*objects[4]), typeid(TAsfalt));
+  EXPECT_EQ(testsupport::TypeOf(*objects[4]), typeid(TAsfalt));
   EXPECT_EQ(objects[4]->TypeNumber, 3);
   EXPECT_EQ(dir.ReadFile("Save"), "1\r\n") << "the progress file is written only at the end";
 

@@ -15,6 +15,7 @@
 #include "uGameManager.h"
 #include "uGameObjects.h"
 #include "uMain.h"
+#include "type_of.h"
 
 namespace scenario {
 
@@ -69,7 +70,7 @@ template <class Kind>
 int CountOf(HeadlessGame& game) {
   int n = 0;
   for (TGameObject* obj : Objects(game))
-    if (typeid(*obj) == typeid(Kind)) ++n;
+    if (testsupport::TypeOf(*obj) == typeid(Kind)) ++n;
   return n;
 }
 
@@ -77,7 +78,7 @@ template <class Kind>
 std::vector<TGameObject*> AllOf(HeadlessGame& game) {
   std::vector<TGameObject*> out;
   for (TGameObject* obj : Objects(game))
-    if (typeid(*obj) == typeid(Kind)) out.push_back(obj);
+    if (testsupport::TypeOf(*obj) == typeid(Kind)) out.push_back(obj);
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include "uGameObjectList.h"
 #include "uGameObjects.h"
 #include "uMain.h"
+#include "type_of.h"
 
 using testsupport::GameTest;
 
@@ -104,7 +105,7 @@ class GameObjectListTest : public GameTest {
   }
   static void ExpectClassesNoted(const TGameObjectList& list) {
     for (int i = 0; i < list.Count(); ++i)
-      EXPECT_EQ(&list.ClassOf(i), &typeid(*list.Items(i))) << "entry " << i;
+      EXPECT_EQ(&list.ClassOf(i), &testsupport::TypeOf(*list.Items(i))) << "entry " << i;
   }
   static std::vector<std::string> Names(const TGameObjectList& list,
                                         const std::vector<TProbe*>& probes) {

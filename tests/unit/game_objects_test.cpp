@@ -17,6 +17,7 @@
 #include "uGameObjectList.h"
 #include "uGameObjects.h"
 #include "uMain.h"
+#include "type_of.h"
 
 using namespace platform;
 using testsupport::Bitmap;
@@ -230,7 +231,7 @@ TEST_F(GameObjectsTest, PasserByPlacedFarBelowGoesAfterTheFirstFrame) {
   Add<TGrass>();
   Objects().StepAll(0.0f);
   ASSERT_EQ(Objects().Count(), 2);
-  EXPECT_EQ(typeid(*Objects().Items(1)), typeid(TGrass));
+  EXPECT_EQ(testsupport::TypeOf(*Objects().Items(1)), typeid(TGrass));
 }
 
 // ---------------------------------------------------------------- the player
