@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string>
 
 namespace platform {
 
@@ -15,7 +16,6 @@ layout(location = 0) in vec4 aRect;
 layout(location = 1) in vec4 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aZRef;
-layout(location = 4) in int aMode;
 layout(location = 5) in vec4 aPart;
 uniform mat4 uMatrix;
 uniform vec4 uViewport;
@@ -24,7 +24,6 @@ flat out vec2 vUvAt;
 flat out vec2 vUvPerPixel;
 flat out vec4 vColor;
 flat out float vRef;
-flat out int vMode;
 vec2 Place(vec2 fraction) { return aRect.xy + (aRect.zw - aRect.xy) * fraction; }
 vec2 InWindow(vec2 p) {
   vec4 c = uMatrix * vec4(p, aZRef.x, 1.0);
@@ -37,38 +36,39 @@ void main() {
   vUvPerPixel = (aUv.zw - aUv.xy) / (to - at);
   vColor = aColor;
   vRef = aZRef.y;
-  vMode = aMode;
   // Corners picked, not blended, so that parts meet without a seam.
   vec2 fraction = vec2((gl_VertexID & 1) == 0 ? aPart.x : aPart.z, (gl_VertexID >> 1) == 0 ? aPart.y : aPart.w);
   gl_Position = uMatrix * vec4(Place(fraction), aZRef.x, 1.0);
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+// The fragment program of a texture mode: `colour` sets c from the quad's
+// colour vColor and, where the mode takes one, the texel t.
+std::string FragmentShader(int32_t mode) {
+  static const char* const kColour[] = {
+      "vec4 c = vColor;",
+      "vec4 c = texture(uTex, Uv());",
+      "vec4 t = texture(uTex, Uv()); vec4 c = vec4(mix(vColor.rgb, t.rgb, t.a), vColor.a);",
+      "vec4 c = vColor * texture(uTex, Uv());",
+      "vec4 t = texture(uTex, Uv()); vec4 c = vec4(vColor.rgb * (vec3(1.0) - t.rgb), vColor.a * t.a);",
+  };
+  return std::string(R"(#version 330 core
 uniform sampler2D uTex;
 flat in vec2 vAt;
 flat in vec2 vUvAt;
 flat in vec2 vUvPerPixel;
 flat in vec4 vColor;
 flat in float vRef;
-flat in int vMode;
 out vec4 fragColor;
+vec2 Uv() { return vUvAt + (gl_FragCoord.xy - vAt) * vUvPerPixel; }
 void main() {
-  // Sampled whatever the mode, and the mode's colour picked rather than
-  // branched to: cheaper on a software rasterizer, which runs every branch
-  // some pixel of a block takes. Untextured quads have no texture bound, and
-  // take none of its texels.
-  vec4 t = texture(uTex, vUvAt + (gl_FragCoord.xy - vAt) * vUvPerPixel);
-  vec4 c = vMode == 1 ? t
-         : vMode == 3 ? vColor * t
-         : vMode == 0 ? vColor
-         : vMode == 2 ? vec4(mix(vColor.rgb, t.rgb, t.a), vColor.a)
-                      : vec4(vColor.rgb * (vec3(1.0) - t.rgb), vColor.a * t.a);
+  )") + kColour[mode] + R"(
   // The alpha test compares the 8-bit alpha, as fixed-function hardware did.
   if (floor(c.a * 255.0 + 0.5) < vRef) discard;
   fragColor = c;
 }
 )";
+}
 
 // Beyond this many quads in one stretch the pairwise checks cost more than
 // they save: keep the given order, grouping only neighbours.
@@ -131,16 +131,11 @@ void ApplyState(const TDrawState& state) {
 }  // namespace
 
 TQuadBatch::TQuadBatch() {
-  program_ = gl::BuildProgram(kVertexShader, kFragmentShader);
-  matrixLocation_ = glGetUniformLocation(program_, "uMatrix");
-  viewportLocation_ = glGetUniformLocation(program_, "uViewport");
-  glUseProgram(program_);
-  glUniform1i(glGetUniformLocation(program_, "uTex"), 0);
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  for (GLuint i = 0; i < 6; ++i) {
+  for (GLuint i : {0u, 1u, 2u, 3u, 5u}) {
     glEnableVertexAttribArray(i);
     glVertexAttribDivisor(i, 1);
   }
@@ -149,7 +144,33 @@ TQuadBatch::TQuadBatch() {
 TQuadBatch::~TQuadBatch() {
   glDeleteBuffers(1, &vbo_);
   glDeleteVertexArrays(1, &vao_);
-  glDeleteProgram(program_);
+  for (const Program& program : programs_) glDeleteProgram(program.id);
+}
+
+const TQuadBatch::Program& TQuadBatch::ProgramFor(int32_t mode) {
+  Program& program = programs_[mode];
+  if (!program.id) {
+    program.id = gl::BuildProgram(kVertexShader, FragmentShader(mode).c_str());
+    program.matrix = glGetUniformLocation(program.id, "uMatrix");
+    program.viewport = glGetUniformLocation(program.id, "uViewport");
+    glUseProgram(program.id);
+    glUniform1i(glGetUniformLocation(program.id, "uTex"), 0);
+  }
+  return program;
+}
+
+bool TQuadBatch::SameKey(const Batch& batch, const Item& item) {
+  return batch.state == item.state && batch.texture == item.texture && batch.sampler == item.sampler &&
+         batch.mode == item.quad.mode;
+}
+
+TQuadBatch::Batch& TQuadBatch::NewBatch(const Item& item) {
+  Batch& batch = batches_.emplace_back();
+  batch.state = item.state;
+  batch.texture = item.texture;
+  batch.sampler = item.sampler;
+  batch.mode = item.quad.mode;
+  return batch;
 }
 
 void TQuadBatch::Begin(const TSpaceSetup (&spaces)[3]) {
@@ -236,16 +257,8 @@ void TQuadBatch::ScheduleRanked(size_t first, size_t last) {
   for (uint32_t i : stretch) {
     const Item& item = items_[i];
     size_t target = base;
-    while (target < batches_.size() &&
-           !(batches_[target].state == item.state && batches_[target].texture == item.texture &&
-             batches_[target].sampler == item.sampler))
-      ++target;
-    if (target == batches_.size()) {
-      batches_.push_back({});
-      batches_.back().state = item.state;
-      batches_.back().texture = item.texture;
-      batches_.back().sampler = item.sampler;
-    }
+    while (target < batches_.size() && !SameKey(batches_[target], item)) ++target;
+    if (target == batches_.size()) NewBatch(item);
     batches_[target].quads.push_back(item.quad);
   }
 }
@@ -260,9 +273,6 @@ void TQuadBatch::Schedule(size_t first, size_t last) {
     for (size_t i = 0; i < n; ++i) boxes.push_back(BoxOf(pending[i].quad));
   }
   placed_.assign(n, 0);
-  auto sameKey = [](const Batch& batch, const Item& item) {
-    return batch.state == item.state && batch.texture == item.texture && batch.sampler == item.sampler;
-  };
   for (size_t i = 0; i < n; ++i) {
     const Item& item = pending[i];
     // The earliest batch this quad may join: after every earlier quad it
@@ -278,17 +288,12 @@ void TQuadBatch::Schedule(size_t first, size_t last) {
             std::fabs(item.quad.z - other.quad.z) > kSameDepth)
           continue;
         size_t b = static_cast<size_t>(placed_[j]);
-        low = std::max(low, sameKey(batches_[b], item) ? b : b + 1);
+        low = std::max(low, SameKey(batches_[b], item) ? b : b + 1);
       }
     }
     size_t target = low;
-    while (target < batches_.size() && !sameKey(batches_[target], item)) ++target;
-    if (target == batches_.size()) {
-      batches_.push_back({});
-      batches_.back().state = item.state;
-      batches_.back().texture = item.texture;
-      batches_.back().sampler = item.sampler;
-    }
+    while (target < batches_.size() && !SameKey(batches_[target], item)) ++target;
+    if (target == batches_.size()) NewBatch(item);
     batches_[target].quads.push_back(item.quad);
     placed_[i] = static_cast<int>(target);
   }
@@ -302,7 +307,6 @@ void TQuadBatch::Draw() {
     quads_.insert(quads_.end(), batch.quads.begin(), batch.quads.end());
   }
   if (quads_.empty()) return;
-  glUseProgram(program_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   size_t bytes = quads_.size() * sizeof(TQuad);
@@ -312,16 +316,20 @@ void TQuadBatch::Draw() {
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), quads_.data());
 
   int currentSpace = -1;
+  const Program* currentProgram = nullptr;
   glActiveTexture(GL_TEXTURE0);
   for (const Batch& batch : batches_) {
     int space = static_cast<int>(batch.state.space);
-    if (space != currentSpace) {
+    const Program& program = ProgramFor(batch.mode);
+    if (space != currentSpace || &program != currentProgram) {
       const TSpaceSetup& setup = spaces[space];
-      glViewport(setup.viewport[0], setup.viewport[1], setup.viewport[2], setup.viewport[3]);
-      glUniformMatrix4fv(matrixLocation_, 1, GL_FALSE, setup.matrix);
-      glUniform4f(viewportLocation_, static_cast<float>(setup.viewport[0]), static_cast<float>(setup.viewport[1]),
+      if (space != currentSpace) glViewport(setup.viewport[0], setup.viewport[1], setup.viewport[2], setup.viewport[3]);
+      glUseProgram(program.id);
+      glUniformMatrix4fv(program.matrix, 1, GL_FALSE, setup.matrix);
+      glUniform4f(program.viewport, static_cast<float>(setup.viewport[0]), static_cast<float>(setup.viewport[1]),
                   static_cast<float>(setup.viewport[2]), static_cast<float>(setup.viewport[3]));
       currentSpace = space;
+      currentProgram = &program;
     }
     ApplyState(batch.state);
     glBindTexture(GL_TEXTURE_2D, batch.texture);
@@ -333,7 +341,6 @@ void TQuadBatch::Draw() {
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, u0)));
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, r)));
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, z)));
-    glVertexAttribIPointer(4, 1, GL_INT, stride, at(offsetof(TQuad, mode)));
     glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, s0)));
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.quads.size()));
   }

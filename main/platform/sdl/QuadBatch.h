@@ -107,9 +107,23 @@ class TQuadBatch {
   struct Batch {
     TDrawState state;
     GLuint texture = 0, sampler = 0;
+    int32_t mode = kUntextured;
     std::vector<TQuad> quads;
     size_t first = 0;  // in quads_ once laid out
   };
+
+  // A drawing program for each texture mode, built when first needed: a
+  // program that does one thing is cheaper per pixel on a software
+  // rasterizer than one that chooses.
+  struct Program {
+    GLuint id = 0;
+    GLint matrix = -1, viewport = -1;
+  };
+  const Program& ProgramFor(int32_t mode);
+  // Whether an item may join a batch.
+  static bool SameKey(const Batch& batch, const Item& item);
+  // Starts a batch for an item.
+  Batch& NewBatch(const Item& item);
 
   // Gives every world quad its ranked depth, when the frame allows it.
   void RankWorld();
@@ -123,8 +137,8 @@ class TQuadBatch {
   std::vector<Batch> batches_;
   std::vector<int> placed_;  // batch of each pending item
   std::vector<TQuad> quads_;
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0;
-  GLint matrixLocation_ = -1, viewportLocation_ = -1;
+  Program programs_[kBlend + 1];
+  GLuint vao_ = 0, vbo_ = 0;
   size_t capacity_ = 0;
   bool prepared_ = false, usesDepth_ = false, ranked_ = false;
 };

@@ -376,7 +376,9 @@ void TRenderer::AddPanels(const TForm& form) {
     float iw = static_cast<float>(image->Width), ih = static_cast<float>(image->Height);
     float pw = static_cast<float>(image->Picture->Width), ph = static_cast<float>(image->Picture->Height);
     TQuad quad;
-    quad.mode = kReplace;
+    // White times the picture is the picture exactly, and the panel's fills
+    // take the same program: the splash frame needs only that one.
+    quad.mode = kModulate;
     quad.x0 = ix;
     quad.y0 = iy;
     if (image->Stretch) {
