@@ -201,7 +201,8 @@ void TQuadBatch::RankWorld() {
   // in the buffer's own steps, so that quads the buffer cannot tell apart
   // tie as they would there.
   const float* m = spaces_[static_cast<int>(TSpace::World)].matrix;
-  std::vector<uint32_t> depth(items_.size(), 0);
+  std::vector<uint32_t>& depth = depth_;
+  depth.assign(items_.size(), 0);
   size_t kept = 0;
   for (uint32_t i : order_) {
     float ndc = m[10] * items_[i].quad.z + m[14];
@@ -249,7 +250,8 @@ void TQuadBatch::Prepare() {
 // Ranked quads never conflict: one batch per texture, in the order of each
 // texture's nearest quad, and nearest first within a batch.
 void TQuadBatch::ScheduleRanked(size_t first, size_t last) {
-  std::vector<uint32_t> stretch;
+  std::vector<uint32_t>& stretch = stretch_;
+  stretch.clear();
   for (size_t i = first; i < last; ++i)
     if (items_[i].rank != kClipped) stretch.push_back(static_cast<uint32_t>(i));
   std::sort(stretch.begin(), stretch.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });

@@ -134,6 +134,8 @@ class TQuadBatch {
   TSpaceSetup spaces_[3] = {};
   std::vector<Item> items_;
   std::vector<uint32_t> order_;
+  // Kept between frames so that a frame allocates nothing once warm.
+  std::vector<uint32_t> depth_, stretch_;
   std::vector<Batch> batches_;
   std::vector<int> placed_;  // batch of each pending item
   std::vector<TQuad> quads_;
