@@ -4,8 +4,12 @@
 //
 //   floor: clear, one full-window quad of a 64 x 64 texture repeated four
 //          times (linear filter, alpha test in the shader), swap
-//   level: the game's form with level 1 loaded from the shipped assets,
-//          a few seconds into the level, drawn by the renderer, swap
+//   level: the game's form with level 1 loaded from the shipped assets, a
+//          few seconds into the level: one frame step (passers-by walk
+//          down), drawn by the renderer, swap. In "walking:0" the player
+//          stands still, so the camera does; in "walking:1" the player
+//          walks up the street and the camera follows (the player is put
+//          back at the start before the camera would stop following)
 //   reduced floor: as the floor, but a 128 x 128 texture repeated once per
 //          68.8 pixels, as the street's tiles are shown, so that it is
 //          reduced through its mipmaps (linear within and between levels):
@@ -15,7 +19,9 @@
 // processor time. The "level/floor" counter is the ratio of their summed wall times, and
 // "level/floor_cpu" that of the processor time the whole process spent on
 // them (Mesa's rasterizer threads included): the second hardly moves when
-// other programs load the machine. The reported time is the level frame's.
+// other programs load the machine. "kept" is the share of level frames that
+// drew the street's still part from the picture kept between frames. The
+// reported time is the level frame's.
 //
 // Run: DISPLAY=:NN build/bin/bench_level_frame --benchmark_repetitions=5
 // (an X display is needed)
@@ -38,6 +44,7 @@
 #include "platform/sdl/GlApi.h"
 #include "platform/sdl/SdlBackend.h"
 #include "uGameManager.h"
+#include "uGameObjects.h"
 #include "uMain.h"
 
 namespace {
@@ -90,8 +97,27 @@ class LevelOnScreen {
   platform::TSdlBackend& Backend() { return *backend_; }
   const platform::TForm& Form() const { return *mainForm; }
 
+  // One frame of play: a step of 1/60 s, the player walking up the street
+  // or standing, then the frame drawn. The level starts again before its
+  // passers-by have all gone by.
+  void Frame(bool walking) {
+    TGameManager& manager = *mainForm->manager;
+    if (++frames_ % kFramesPerGame == 0) manager.StartGame();
+    if (walking && manager.player) {
+      float y = manager.player->Y() + kStep;
+      manager.player->SetY(y > kWalkBackAt ? kPlayerStartY : y);
+    }
+    manager.Progress(kStep);
+    backend_->Render(*mainForm);
+  }
+
  private:
+  static constexpr float kStep = 1.0f / 60;
+  static constexpr int kFramesPerGame = 3600;
+  // The camera stops following once it has passed Y 4, two above the player.
+  static constexpr float kWalkBackAt = 1.5f;
   fs::path folder_, previous_;
+  long frames_ = 0;
   std::unique_ptr<platform::TSdlBackend> backend_;
   std::unique_ptr<platform::TApplication> application_;
 };
@@ -161,6 +187,7 @@ class QuadFloor {
 };
 
 void BM_LevelFrameAgainstQuadFloor(benchmark::State& state) {
+  const bool walking = state.range(0) != 0;
   static std::unique_ptr<LevelOnScreen> game;
   static std::string error;
   if (!game && error.empty()) {
@@ -181,9 +208,9 @@ void BM_LevelFrameAgainstQuadFloor(benchmark::State& state) {
   for (int i = 0; i < 30; ++i) {
     floor.Draw(window);
     reducedFloor.Draw(window);
-    game->Backend().Render(game->Form());
+    game->Frame(walking);
   }
-  double floorSeconds = 0, levelSeconds = 0, floorCpu = 0, levelCpu = 0, reducedCpu = 0;
+  double floorSeconds = 0, levelSeconds = 0, floorCpu = 0, levelCpu = 0, reducedCpu = 0, kept = 0;
   for (auto _ : state) {
     double r0 = ProcessSeconds();
     reducedFloor.Draw(window);
@@ -193,7 +220,8 @@ void BM_LevelFrameAgainstQuadFloor(benchmark::State& state) {
     floor.Draw(window);
     Clock::time_point t1 = Clock::now();
     double c1 = ProcessSeconds();
-    game->Backend().Render(game->Form());
+    game->Frame(walking);
+    kept += game->Backend().LastFrameStats().stillUse != platform::TStillUse::Whole;
     Clock::time_point t2 = Clock::now();
     double c2 = ProcessSeconds();
     double f = std::chrono::duration<double>(t1 - t0).count();
@@ -211,9 +239,16 @@ void BM_LevelFrameAgainstQuadFloor(benchmark::State& state) {
   state.counters["floor_ms"] = state.iterations() ? floorSeconds * 1000 / static_cast<double>(state.iterations()) : 0;
   state.counters["quads"] = stats.quads;
   state.counters["draws"] = stats.drawCalls;
+  state.counters["kept"] = state.iterations() ? kept / static_cast<double>(state.iterations()) : 0;
 }
 
-BENCHMARK(BM_LevelFrameAgainstQuadFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_LevelFrameAgainstQuadFloor)
+    ->ArgName("walking")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
 
 }  // namespace
 

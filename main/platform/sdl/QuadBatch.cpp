@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -84,9 +85,23 @@ constexpr size_t kMaxRanked = (1 << 20) - 2;
 // The rank of a world quad dropped by the near or far plane.
 constexpr uint32_t kClipped = UINT32_MAX;
 
+// A world quad counts as still once it has stayed the same for this many
+// frames in a row, with the camera too: a figure that stops for a moment is
+// not worth a new kept picture.
+constexpr uint32_t kStillFrames = 20;
+// Beyond these the world is drawn whole: following more quads, or drawing
+// more or larger moving rectangles again, would cost what it saves.
+constexpr size_t kMaxStillItems = 4096;
+constexpr size_t kMaxMovingBoxes = 32;
+
 struct Box {
   float minX, minY, maxX, maxY;
 };
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h = (h ^ v) * 0x9E3779B97F4A7C15ULL;
+  return h ^ (h >> 29);
+}
 
 Box BoxOf(const TQuad& q) {
   float x0 = q.x0 + (q.x1 - q.x0) * q.s0, x1 = q.x0 + (q.x1 - q.x0) * q.s1;
@@ -145,6 +160,11 @@ TQuadBatch::~TQuadBatch() {
   glDeleteBuffers(1, &vbo_);
   glDeleteVertexArrays(1, &vao_);
   for (const Program& program : programs_) glDeleteProgram(program.id);
+  if (stillFramebuffer_) {
+    glDeleteFramebuffers(1, &stillFramebuffer_);
+    glDeleteRenderbuffers(1, &stillColour_);
+    glDeleteRenderbuffers(1, &stillDepth_);
+  }
 }
 
 const TQuadBatch::Program& TQuadBatch::ProgramFor(int32_t mode) {
@@ -164,8 +184,8 @@ bool TQuadBatch::SameKey(const Batch& batch, const Item& item) {
          batch.mode == item.quad.mode;
 }
 
-TQuadBatch::Batch& TQuadBatch::NewBatch(const Item& item) {
-  Batch& batch = batches_.emplace_back();
+TQuadBatch::Batch& TQuadBatch::NewBatch(std::vector<Batch>& list, const Item& item) {
+  Batch& batch = list.emplace_back();
   batch.state = item.state;
   batch.texture = item.texture;
   batch.sampler = item.sampler;
@@ -179,10 +199,13 @@ void TQuadBatch::Begin(const TSpaceSetup (&spaces)[3]) {
   batches_.clear();
   quads_.clear();
   prepared_ = usesDepth_ = ranked_ = false;
+  drawCalls_ = 0;
+  stillUse_ = TStillUse::Whole;
+  movingBoxes_ = 0;
 }
 
 void TQuadBatch::Add(const TDrawState& state, GLuint texture, GLuint sampler, const TQuad& quad) {
-  Item item{state, texture, texture ? sampler : 0, quad, 0};
+  Item item{state, texture, texture ? sampler : 0, quad, 0, quad.z};
   if (!texture) item.quad.mode = kUntextured;
   items_.push_back(item);
 }
@@ -255,13 +278,17 @@ void TQuadBatch::ScheduleRanked(size_t first, size_t last) {
   for (size_t i = first; i < last; ++i)
     if (items_[i].rank != kClipped) stretch.push_back(static_cast<uint32_t>(i));
   std::sort(stretch.begin(), stretch.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
-  const size_t base = batches_.size();
-  for (uint32_t i : stretch) {
+  GroupRanked(stretch, batches_);
+}
+
+void TQuadBatch::GroupRanked(const std::vector<uint32_t>& nearestFirst, std::vector<Batch>& out) const {
+  const size_t base = out.size();
+  for (uint32_t i : nearestFirst) {
     const Item& item = items_[i];
     size_t target = base;
-    while (target < batches_.size() && !SameKey(batches_[target], item)) ++target;
-    if (target == batches_.size()) NewBatch(item);
-    batches_[target].quads.push_back(item.quad);
+    while (target < out.size() && !SameKey(out[target], item)) ++target;
+    if (target == out.size()) NewBatch(out, item);
+    out[target].quads.push_back(item.quad);
   }
 }
 
@@ -295,19 +322,19 @@ void TQuadBatch::Schedule(size_t first, size_t last) {
     }
     size_t target = low;
     while (target < batches_.size() && !SameKey(batches_[target], item)) ++target;
-    if (target == batches_.size()) NewBatch(item);
+    if (target == batches_.size()) NewBatch(batches_, item);
     batches_[target].quads.push_back(item.quad);
     placed_[i] = static_cast<int>(target);
   }
 }
 
-void TQuadBatch::Draw() {
-  Prepare();
-  const TSpaceSetup(&spaces)[3] = spaces_;
-  for (Batch& batch : batches_) {
-    batch.first = quads_.size();
-    quads_.insert(quads_.end(), batch.quads.begin(), batch.quads.end());
-  }
+void TQuadBatch::Upload(std::initializer_list<Range> ranges) {
+  quads_.clear();
+  for (const Range& range : ranges)
+    for (Batch* batch = range.first; batch != range.last; ++batch) {
+      batch->first = quads_.size();
+      quads_.insert(quads_.end(), batch->quads.begin(), batch->quads.end());
+    }
   if (quads_.empty()) return;
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -316,13 +343,19 @@ void TQuadBatch::Draw() {
   // Orphan the old storage so the driver need not wait for the last frame.
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), quads_.data());
+}
 
+void TQuadBatch::DrawBatches(Range range) {
+  if (range.first == range.last) return;
+  const TSpaceSetup(&spaces)[3] = spaces_;
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   int currentSpace = -1;
   const Program* currentProgram = nullptr;
   glActiveTexture(GL_TEXTURE0);
-  for (const Batch& batch : batches_) {
-    int space = static_cast<int>(batch.state.space);
-    const Program& program = ProgramFor(batch.mode);
+  for (const Batch* batch = range.first; batch != range.last; ++batch) {
+    int space = static_cast<int>(batch->state.space);
+    const Program& program = ProgramFor(batch->mode);
     if (space != currentSpace || &program != currentProgram) {
       const TSpaceSetup& setup = spaces[space];
       if (space != currentSpace) glViewport(setup.viewport[0], setup.viewport[1], setup.viewport[2], setup.viewport[3]);
@@ -333,10 +366,10 @@ void TQuadBatch::Draw() {
       currentSpace = space;
       currentProgram = &program;
     }
-    ApplyState(batch.state);
-    glBindTexture(GL_TEXTURE_2D, batch.texture);
-    glBindSampler(0, batch.sampler);
-    auto base = static_cast<uintptr_t>(batch.first * sizeof(TQuad));
+    ApplyState(batch->state);
+    glBindTexture(GL_TEXTURE_2D, batch->texture);
+    glBindSampler(0, batch->sampler);
+    auto base = static_cast<uintptr_t>(batch->first * sizeof(TQuad));
     auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
     constexpr GLsizei stride = sizeof(TQuad);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, x0)));
@@ -344,8 +377,252 @@ void TQuadBatch::Draw() {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, r)));
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, z)));
     glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(TQuad, s0)));
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.quads.size()));
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch->quads.size()));
   }
+}
+
+void TQuadBatch::Draw() {
+  Prepare();
+  Range all{batches_.data(), batches_.data() + batches_.size()};
+  Upload({all});
+  if (!quads_.empty()) DrawBatches(all);
+  drawCalls_ = static_cast<int>(batches_.size());
+}
+
+// ---------------------------------------------------------------- the still world
+
+namespace {
+
+uint64_t StateBits(const TDrawState& state) {
+  return static_cast<uint64_t>(state.space) | static_cast<uint64_t>(state.blend) << 8 |
+         static_cast<uint64_t>(state.depthTest) << 16;
+}
+
+// Window pixels a world quad (the part drawn) can touch, with a pixel to
+// spare, cut to `clip`; empty when cut away wholly.
+template <typename PixelRect>
+PixelRect PixelsOf(const TQuad& q, const TSpaceSetup& setup, const PixelRect& clip) {
+  const float* m = setup.matrix;
+  const int* v = setup.viewport;
+  float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (float s : {q.s0, q.s1})
+    for (float t : {q.t0, q.t1}) {
+      float x = q.x0 + (q.x1 - q.x0) * s, y = q.y0 + (q.y1 - q.y0) * t;
+      float w = m[3] * x + m[7] * y + m[11] * q.z + m[15];
+      float cx = (m[0] * x + m[4] * y + m[8] * q.z + m[12]) / w, cy = (m[1] * x + m[5] * y + m[9] * q.z + m[13]) / w;
+      float px = static_cast<float>(v[0]) + (cx * 0.5f + 0.5f) * static_cast<float>(v[2]);
+      float py = static_cast<float>(v[1]) + (cy * 0.5f + 0.5f) * static_cast<float>(v[3]);
+      // Not a number: the quad may be anywhere.
+      if (!(px == px) || !(py == py)) return clip;
+      minX = std::min(minX, px);
+      maxX = std::max(maxX, px);
+      minY = std::min(minY, py);
+      maxY = std::max(maxY, py);
+    }
+  auto cut = [](float value, int low, int high) {
+    return static_cast<int>(std::clamp(value, static_cast<float>(low), static_cast<float>(high)));
+  };
+  PixelRect box{cut(std::floor(minX) - 1, clip.x0, clip.x1), cut(std::floor(minY) - 1, clip.y0, clip.y1),
+                cut(std::ceil(maxX) + 1, clip.x0, clip.x1), cut(std::ceil(maxY) + 1, clip.y0, clip.y1)};
+  if (box.x0 >= box.x1 || box.y0 >= box.y1) box = {clip.x0, clip.y0, clip.x0, clip.y0};
+  return box;
+}
+
+}  // namespace
+
+bool TQuadBatch::StillQuad::operator==(const StillQuad& other) const {
+  return state == other.state && texture == other.texture && sampler == other.sampler &&
+         std::memcmp(&quad, &other.quad, sizeof quad) == 0;
+}
+
+int TQuadBatch::FollowStillness(const TStillBackground& background) {
+  const TSpaceSetup& world = spaces_[static_cast<int>(TSpace::World)];
+  const bool sameView = background == lastBackground_ && std::memcmp(&world, &lastSetup_, sizeof world) == 0;
+  setupStreak_ = sameView ? setupStreak_ + 1 : 1;
+  lastSetup_ = world;
+  lastBackground_ = background;
+
+  size_t worldEnd = 0;
+  while (worldEnd < items_.size() && items_[worldEnd].state.space == TSpace::World) ++worldEnd;
+  if (worldEnd > kMaxStillItems) {
+    streaks_.clear();
+    return -1;
+  }
+  nextStreaks_.clear();
+  still_.assign(worldEnd, 0);
+  for (size_t i = 0; i < worldEnd; ++i) {
+    const Item& item = items_[i];
+    TQuad quad = item.quad;
+    quad.z = item.z;
+    uint64_t words[sizeof quad / 8];
+    std::memcpy(words, &quad, sizeof quad);
+    uint64_t fingerprint = Mix(Mix(0, item.texture | static_cast<uint64_t>(item.sampler) << 32), StateBits(item.state));
+    for (uint64_t word : words) fingerprint = Mix(fingerprint, word);
+    uint32_t streak = 1;
+    auto seen = std::lower_bound(streaks_.begin(), streaks_.end(), std::pair<uint64_t, uint32_t>(fingerprint, 0));
+    if (seen != streaks_.end() && seen->first == fingerprint) streak = seen->second + 1;
+    nextStreaks_.emplace_back(fingerprint, streak);
+    still_[i] = streak >= kStillFrames;
+  }
+  std::sort(nextStreaks_.begin(), nextStreaks_.end());
+  nextStreaks_.erase(std::unique(nextStreaks_.begin(), nextStreaks_.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
+                     nextStreaks_.end());
+  streaks_.swap(nextStreaks_);
+
+  // Two parts need a ranked world ahead of everything else, and nothing
+  // after it that reads the depth buffer.
+  if (!ranked_ || setupStreak_ < kStillFrames) return -1;
+  for (size_t i = worldEnd; i < items_.size(); ++i)
+    if (items_[i].state.space == TSpace::World || items_[i].state.depthTest) return -1;
+  return static_cast<int>(worldEnd);
+}
+
+bool TQuadBatch::StillFramebuffer(int width, int height) {
+  if (stillRefused_) return false;
+  if (stillFramebuffer_ && width == stillWidth_ && height == stillHeight_) return true;
+  if (!stillFramebuffer_) {
+    glGenFramebuffers(1, &stillFramebuffer_);
+    glGenRenderbuffers(1, &stillColour_);
+    glGenRenderbuffers(1, &stillDepth_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, stillColour_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, stillDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  glBindFramebuffer(GL_FRAMEBUFFER, stillFramebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, stillColour_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, stillDepth_);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+  stillWidth_ = width;
+  stillHeight_ = height;
+  keptValid_ = false;
+  stillRefused_ = !complete;
+  return complete;
+}
+
+bool TQuadBatch::DrawKeepingStill(const TStillBackground& background) {
+  Prepare();
+  stillUse_ = TStillUse::Whole;
+  movingBoxes_ = 0;
+  const int followed = FollowStillness(background);
+  if (followed < 0 || background.width <= 0 || background.height <= 0) return false;
+  const size_t worldEnd = static_cast<size_t>(followed);
+  const TSpaceSetup& world = spaces_[static_cast<int>(TSpace::World)];
+  const int* v = world.viewport;
+  const PixelBox clip{std::max(v[0], 0), std::max(v[1], 0), std::min(v[0] + v[2], background.width),
+                      std::min(v[1] + v[3], background.height)};
+  if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return false;
+
+  // Where each quad that is drawn lies; the moving ones are drawn again.
+  itemBoxes_.resize(worldEnd);
+  moving_.clear();
+  long movingArea = 0;
+  size_t stillCount = 0;
+  for (size_t i = 0; i < worldEnd; ++i) {
+    if (items_[i].rank == kClipped) continue;
+    const PixelBox box = itemBoxes_[i] = PixelsOf(items_[i].quad, world, clip);
+    if (still_[i]) {
+      ++stillCount;
+    } else if (box.x1 > box.x0) {
+      moving_.push_back(box);
+      movingArea += static_cast<long>(box.x1 - box.x0) * (box.y1 - box.y0);
+    }
+  }
+  if (stillCount == 0 || moving_.size() > kMaxMovingBoxes ||
+      movingArea * 2 > static_cast<long>(background.width) * background.height)
+    return false;
+  if (!StillFramebuffer(background.width, background.height)) return false;
+
+  // The kept picture stands while the same still quads, in the same order,
+  // are shown through the same camera onto the same background.
+  bool same = keptValid_ && background == keptBackground_ && std::memcmp(&world, &keptSetup_, sizeof world) == 0;
+  size_t k = 0;
+  for (size_t i = 0; i < worldEnd && same; ++i) {
+    if (!still_[i] || items_[i].rank == kClipped) continue;
+    StillQuad quad{items_[i].state, items_[i].texture, items_[i].sampler, items_[i].quad};
+    quad.quad.z = items_[i].z;
+    same = k < kept_.size() && kept_[k++] == quad;
+  }
+  same = same && k == kept_.size();
+
+  stillBatches_.clear();
+  if (!same) {
+    kept_.clear();
+    pick_.clear();
+    for (size_t i = 0; i < worldEnd; ++i) {
+      if (!still_[i] || items_[i].rank == kClipped) continue;
+      StillQuad& quad =
+          kept_.emplace_back(StillQuad{items_[i].state, items_[i].texture, items_[i].sampler, items_[i].quad});
+      quad.quad.z = items_[i].z;
+      pick_.push_back(static_cast<uint32_t>(i));
+    }
+    std::sort(pick_.begin(), pick_.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
+    GroupRanked(pick_, stillBatches_);
+    keptSetup_ = world;
+    keptBackground_ = background;
+  }
+  // Every quad reaching into each moving rectangle, nearest first.
+  boxBatches_.clear();
+  boxEnds_.clear();
+  for (const PixelBox& box : moving_) {
+    pick_.clear();
+    for (size_t i = 0; i < worldEnd; ++i) {
+      const PixelBox& b = itemBoxes_[i];
+      if (items_[i].rank != kClipped && b.x0 < box.x1 && box.x0 < b.x1 && b.y0 < box.y1 && box.y0 < b.y1)
+        pick_.push_back(static_cast<uint32_t>(i));
+    }
+    std::sort(pick_.begin(), pick_.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
+    GroupRanked(pick_, boxBatches_);
+    boxEnds_.push_back(boxBatches_.size());
+  }
+  Batch* rest = batches_.data();
+  Batch* const end = batches_.data() + batches_.size();
+  while (rest != end && rest->state.space == TSpace::World) ++rest;
+  Range stillRange{stillBatches_.data(), stillBatches_.data() + stillBatches_.size()};
+  Range boxRange{boxBatches_.data(), boxBatches_.data() + boxBatches_.size()};
+  Range restRange{rest, end};
+  Upload({stillRange, boxRange, restRange});
+
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(background.colour[0], background.colour[1], background.colour[2], background.colour[3]);
+  glClearDepth(1.0);
+  if (!same) {
+    glBindFramebuffer(GL_FRAMEBUFFER, stillFramebuffer_);
+    glViewport(0, 0, background.width, background.height);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawBatches(stillRange);
+    keptValid_ = true;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFramebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+  glBlitFramebuffer(0, 0, background.width, background.height, 0, 0, background.width, background.height,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+
+  glEnable(GL_SCISSOR_TEST);
+  size_t first = 0;
+  for (size_t b = 0; b < moving_.size(); ++b) {
+    const PixelBox& box = moving_[b];
+    glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawBatches({boxBatches_.data() + first, boxBatches_.data() + boxEnds_[b]});
+    first = boxEnds_[b];
+  }
+  glDisable(GL_SCISSOR_TEST);
+  DrawBatches(restRange);
+  stillUse_ = same ? TStillUse::Kept : TStillUse::Made;
+  drawCalls_ = static_cast<int>(stillBatches_.size() + boxBatches_.size() + static_cast<size_t>(end - rest));
+  movingBoxes_ = static_cast<int>(moving_.size());
+  return true;
 }
 
 }  // namespace platform

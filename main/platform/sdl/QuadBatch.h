@@ -20,13 +20,26 @@
 // between them; quads that do not overlap may swap freely. Within a draw the
 // instances keep their order. So the result is that of drawing every quad on
 // its own, in the order given.
+//
+// A ranked world whose camera holds still can be drawn in two parts. The
+// quads that have not changed for a while (the street's tiles, the lanterns)
+// are drawn once into a picture of their own, which is copied into every
+// following frame for as long as the same still quads are shown through the
+// same camera onto the same background. Over it, only the rectangle of each
+// moving quad is drawn again, from the background up, with every quad that
+// reaches into it. Each pixel is worked out by the same program from the same
+// values either way, and the depth test keeps the same quad, so the frame is
+// the one the whole world drawn at once would give.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/GlApi.h"
+#include "platform/sdl/RenderStats.h"
 
 namespace platform {
 
@@ -73,6 +86,16 @@ struct TSpaceSetup {
   int viewport[4];   // x, y (from the bottom), width, height
 };
 
+// What lies under the world when it is drawn in a still and a moving part:
+// the whole framebuffer cleared to one colour.
+struct TStillBackground {
+  int width = 0, height = 0;  // of the framebuffer
+  float colour[4] = {};
+  // Changes whenever the texels behind a texture name may have changed.
+  uint64_t pictures = 0;
+  bool operator==(const TStillBackground&) const = default;
+};
+
 class TQuadBatch {
  public:
   // Needs the GL context current, also for the destructor.
@@ -91,8 +114,17 @@ class TQuadBatch {
   bool UsesDepth() const { return usesDepth_; }
   // Draws everything added since Begin (preparing it first if need be).
   void Draw();
+  // Clears the framebuffer to the background and draws everything added
+  // since Begin, the world in a still and a moving part; returns false,
+  // drawing nothing, when this frame cannot be drawn so (then clear and
+  // Draw). It follows how many of its calls in a row each quad and the
+  // camera have stayed the same for.
+  bool DrawKeepingStill(const TStillBackground& background);
+  TStillUse StillUse() const { return stillUse_; }
+  // Rectangles drawn again over the kept picture in the last frame.
+  int MovingBoxes() const { return movingBoxes_; }
 
-  int DrawCalls() const { return static_cast<int>(batches_.size()); }
+  int DrawCalls() const { return drawCalls_; }
   int Quads() const { return static_cast<int>(quads_.size()); }
   // Whether the last frame drew its world with ranked depths.
   bool RankedDepth() const { return ranked_; }
@@ -103,6 +135,7 @@ class TQuadBatch {
     GLuint texture, sampler;
     TQuad quad;
     uint32_t rank;  // ranked depth order, nearest first (ranked world quads only)
+    float z;        // the world Z given (quad.z becomes the ranked depth)
   };
   struct Batch {
     TDrawState state;
@@ -110,6 +143,16 @@ class TQuadBatch {
     int32_t mode = kUntextured;
     std::vector<TQuad> quads;
     size_t first = 0;  // in quads_ once laid out
+  };
+  // A world quad as the kept picture depends on it.
+  struct StillQuad {
+    TDrawState state;
+    GLuint texture, sampler;
+    TQuad quad;  // z: the world Z
+    bool operator==(const StillQuad& other) const;
+  };
+  struct PixelBox {
+    int x0, y0, x1, y1;  // window pixels, [x0, x1) x [y0, y1), from the bottom
   };
 
   // A drawing program for each texture mode, built when first needed: a
@@ -122,14 +165,31 @@ class TQuadBatch {
   const Program& ProgramFor(int32_t mode);
   // Whether an item may join a batch.
   static bool SameKey(const Batch& batch, const Item& item);
-  // Starts a batch for an item.
-  Batch& NewBatch(const Item& item);
+  // Starts a batch for an item at the end of `list`.
+  static Batch& NewBatch(std::vector<Batch>& list, const Item& item);
 
   // Gives every world quad its ranked depth, when the frame allows it.
   void RankWorld();
   // Groups items [first, last), all of one space, into batches.
   void Schedule(size_t first, size_t last);
   void ScheduleRanked(size_t first, size_t last);
+  // Groups ranked items, given nearest first, into batches appended to `out`.
+  void GroupRanked(const std::vector<uint32_t>& nearestFirst, std::vector<Batch>& out) const;
+  struct Range {
+    Batch *first, *last;
+  };
+  // Sends the quads of the batches in `ranges` to the buffer, in that order.
+  void Upload(std::initializer_list<Range> ranges);
+  // Draws the batches of a range, uploaded before, into the bound framebuffer.
+  void DrawBatches(Range range);
+
+  // Follows how many frames in a row each world quad and the camera have
+  // stayed the same; marks each still quad and returns the number of world
+  // items, or -1 when the frame cannot be drawn in two parts.
+  int FollowStillness(const TStillBackground& background);
+  // The framebuffer holding the kept picture, `width` x `height`; false if
+  // the driver refuses it.
+  bool StillFramebuffer(int width, int height);
 
   TSpaceSetup spaces_[3] = {};
   std::vector<Item> items_;
@@ -143,6 +203,30 @@ class TQuadBatch {
   GLuint vao_ = 0, vbo_ = 0;
   size_t capacity_ = 0;
   bool prepared_ = false, usesDepth_ = false, ranked_ = false;
+
+  // The still part of the world, kept between frames.
+  GLuint stillFramebuffer_ = 0, stillColour_ = 0, stillDepth_ = 0;
+  int stillWidth_ = 0, stillHeight_ = 0;
+  bool stillRefused_ = false;    // the driver would not make the framebuffer
+  std::vector<StillQuad> kept_;  // what the kept picture shows, in the given order
+  TSpaceSetup keptSetup_{};
+  TStillBackground keptBackground_{};
+  bool keptValid_ = false;
+  // Calls in a row each world quad (by fingerprint) and the camera and
+  // background have stayed the same for.
+  std::vector<std::pair<uint64_t, uint32_t>> streaks_, nextStreaks_;
+  TSpaceSetup lastSetup_{};
+  TStillBackground lastBackground_{};
+  uint32_t setupStreak_ = 0;
+  std::vector<uint8_t> still_;       // per item: counted as still this frame
+  std::vector<PixelBox> itemBoxes_;  // per world item
+  std::vector<PixelBox> moving_;
+  std::vector<uint32_t> pick_;
+  std::vector<Batch> stillBatches_, boxBatches_;
+  std::vector<size_t> boxEnds_;  // boxBatches_ end of each moving box
+  TStillUse stillUse_ = TStillUse::Whole;
+  int movingBoxes_ = 0;
+  int drawCalls_ = 0;
 };
 
 }  // namespace platform

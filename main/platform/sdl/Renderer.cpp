@@ -451,6 +451,23 @@ void TRenderer::Render(const TForm& form, int width, int height) {
   AddPanels(form);
   batch_.Prepare();
 
+  const bool viewerCoversWindow = vx <= 0 && vy <= 0 && vx + vw >= width && vy + vh >= height;
+  stats_.textures = textures_.Count();
+  stats_.mipmapsBuilt = textures_.MipmapsBuilt();
+  stats_.rankedDepth = batch_.RankedDepth();
+  if (viewerShown && viewerCoversWindow && keepingStill_) {
+    Rgba background = Unpack(viewer->BackgroundColor);
+    TStillBackground still{
+        width, height, {background.r, background.g, background.b, background.a}, textures_.Generation()};
+    if (batch_.DrawKeepingStill(still)) {
+      stats_.quads = batch_.Quads();
+      stats_.drawCalls = batch_.DrawCalls();
+      stats_.stillUse = batch_.StillUse();
+      stats_.movingBoxes = batch_.MovingBoxes();
+      return;
+    }
+  }
+
   // The form's face, then the viewer's background over its rectangle; one
   // clear does both when the viewer covers the window. The depth buffer is
   // cleared only when something tests against it.
@@ -461,7 +478,6 @@ void TRenderer::Render(const TForm& form, int width, int height) {
     glDepthMask(GL_TRUE);
     glClearDepth(1.0);
   }
-  const bool viewerCoversWindow = vx <= 0 && vy <= 0 && vx + vw >= width && vy + vh >= height;
   if (!viewerShown || !viewerCoversWindow) {
     Rgba face = Unpack(kButtonFace);
     glClearColor(face.r, face.g, face.b, face.a);
@@ -483,9 +499,6 @@ void TRenderer::Render(const TForm& form, int width, int height) {
   batch_.Draw();
   stats_.quads = batch_.Quads();
   stats_.drawCalls = batch_.DrawCalls();
-  stats_.textures = textures_.Count();
-  stats_.mipmapsBuilt = textures_.MipmapsBuilt();
-  stats_.rankedDepth = batch_.RankedDepth();
 }
 
 }  // namespace platform

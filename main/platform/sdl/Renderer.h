@@ -42,6 +42,9 @@ class TRenderer {
   // Whether large keyed pictures are drawn as the bands that can show (on by
   // default); for tests and benchmarks that compare with the whole quads.
   void SetTrimming(bool on) { trimming_ = on; }
+  // Whether the world's still part is kept as a picture between frames (on
+  // by default); for tests and benchmarks that compare with whole frames.
+  void SetKeepingStill(bool on) { keepingStill_ = on; }
 
  private:
   void Walk(const TGLBaseSceneObject& node);
@@ -77,6 +80,7 @@ class TRenderer {
   TRenderStats stats_;
   unsigned frame_ = 0;
   bool trimming_ = true;
+  bool keepingStill_ = true;
   std::vector<int> bandFirst_, bandLast_;
 };
 

@@ -341,6 +341,10 @@ void TSdlBackend::SetTrimming(bool on) {
   if (renderer_) renderer_->SetTrimming(on);
 }
 
+void TSdlBackend::SetKeepingStill(bool on) {
+  if (renderer_) renderer_->SetKeepingStill(on);
+}
+
 unsigned long TSdlBackend::NativeWindowId() const {
   if (!window_) return 0;
   SDL_SysWMinfo info;

@@ -64,6 +64,8 @@ class TSdlBackend : public IPlatformBackend {
   const TRenderStats& LastFrameStats() const { return stats_; }
   // Whether large keyed pictures are drawn as the bands that can show.
   void SetTrimming(bool on);
+  // Whether the world's still part is kept as a picture between frames.
+  void SetKeepingStill(bool on);
   SDL_Window* Window() const { return window_; }
   // The X11 window id of the game window (0 when there is none).
   unsigned long NativeWindowId() const;

@@ -54,6 +54,7 @@ GLuint TTextureCache::Texture(const TPicture& picture, TGLTextureImageAlpha alph
   if (it == entries_.end() || it->second.picture.expired()) {
     std::vector<uint8_t> texels = PrepareTexels(*picture, alpha, gamma);
     GLuint texture = it != entries_.end() ? it->second.texture : 0;
+    if (texture) ++generation_;
     if (!texture) glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -62,8 +63,9 @@ GLuint TTextureCache::Texture(const TPicture& picture, TGLTextureImageAlpha alph
     // Level 0 alone is a complete texture, whatever filter samples it,
     // until the mipmaps are built.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    it = entries_.insert_or_assign(key, Entry{picture, texture, false, SpansOf(texels, picture->Width, picture->Height)})
-             .first;
+    it =
+        entries_.insert_or_assign(key, Entry{picture, texture, false, SpansOf(texels, picture->Width, picture->Height)})
+            .first;
   }
   Entry& entry = it->second;
   if (reduced && !entry.mipmaps) {
@@ -84,12 +86,13 @@ GLuint TTextureCache::Texture(const TPicture& picture, TGLTextureImageAlpha alph
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, index);
     entry.mipmaps = true;
     ++mipmapsBuilt_;
+    ++generation_;
   }
   return entry.texture;
 }
 
 const std::vector<TTexelSpan>* TTextureCache::Spans(const TPicture& picture, TGLTextureImageAlpha alpha,
-                                                   float gamma) const {
+                                                    float gamma) const {
   if (!picture) return nullptr;
   if (!(gamma > 0)) gamma = 1;
   auto it = entries_.find(Key{picture.get(), alpha, gamma});
@@ -125,6 +128,7 @@ void TTextureCache::Sweep() {
     if (it->second.picture.expired()) {
       glDeleteTextures(1, &it->second.texture);
       it = entries_.erase(it);
+      ++generation_;
     } else {
       ++it;
     }

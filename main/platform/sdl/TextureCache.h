@@ -53,6 +53,10 @@ class TTextureCache {
   // Frees the textures of pictures nobody holds any more.
   void Sweep();
   size_t Count() const { return entries_.size(); }
+  // Changes whenever the texels behind a texture name may have changed (a
+  // name freed or filled again, mipmaps added), so that a picture drawn
+  // from the textures earlier can tell it may be out of date.
+  uint64_t Generation() const { return generation_; }
   bool Anisotropy() const { return maxAnisotropy_ > 1; }
 
  private:
@@ -76,6 +80,7 @@ class TTextureCache {
   std::vector<std::pair<TSamplerSettings, GLuint>> samplers_;
   float maxAnisotropy_ = 1;
   size_t mipmapsBuilt_ = 0;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace platform
