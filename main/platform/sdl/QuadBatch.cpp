@@ -438,7 +438,7 @@ bool TQuadBatch::StillQuad::operator==(const StillQuad& other) const {
 int TQuadBatch::FollowStillness(const TStillBackground& background) {
   const TSpaceSetup& world = spaces_[static_cast<int>(TSpace::World)];
   const bool sameView = background == lastBackground_ && std::memcmp(&world, &lastSetup_, sizeof world) == 0;
-  setupStreak_ = sameView ? setupStreak_ + 1 : 1;
+  setupStreak_ = sameView ? std::min(setupStreak_, kStillFrames) + 1 : 1;
   lastSetup_ = world;
   lastBackground_ = background;
 
@@ -460,7 +460,7 @@ int TQuadBatch::FollowStillness(const TStillBackground& background) {
     for (uint64_t word : words) fingerprint = Mix(fingerprint, word);
     uint32_t streak = 1;
     auto seen = std::lower_bound(streaks_.begin(), streaks_.end(), std::pair<uint64_t, uint32_t>(fingerprint, 0));
-    if (seen != streaks_.end() && seen->first == fingerprint) streak = seen->second + 1;
+    if (seen != streaks_.end() && seen->first == fingerprint) streak = std::min(seen->second, kStillFrames) + 1;
     nextStreaks_.emplace_back(fingerprint, streak);
     still_[i] = streak >= kStillFrames;
   }
