@@ -9,7 +9,9 @@
 //          down), drawn by the renderer, swap. In "walking:0" the player
 //          stands still, so the camera does; in "walking:1" the player
 //          walks up the street and the camera follows (the player is put
-//          back at the start before the camera would stop following)
+//          back at the start before the camera would stop following).
+//          "keep:0" draws every frame whole, for comparison: no picture of
+//          the street's still part is kept between frames
 //   reduced floor: as the floor, but a 128 x 128 texture repeated once per
 //          68.8 pixels, as the street's tiles are shown, so that it is
 //          reduced through its mipmaps (linear within and between levels):
@@ -187,7 +189,7 @@ class QuadFloor {
 };
 
 void BM_LevelFrameAgainstQuadFloor(benchmark::State& state) {
-  const bool walking = state.range(0) != 0;
+  const bool walking = state.range(0) != 0, keep = state.range(1) != 0;
   static std::unique_ptr<LevelOnScreen> game;
   static std::string error;
   if (!game && error.empty()) {
@@ -205,6 +207,7 @@ void BM_LevelFrameAgainstQuadFloor(benchmark::State& state) {
   // texels over 68.8 pixels: the game's tiles.
   QuadFloor floor(64, 4, GL_NEAREST_MIPMAP_LINEAR), reducedFloor(128, 10, GL_LINEAR_MIPMAP_LINEAR);
   SDL_Window* window = game->Backend().Window();
+  game->Backend().SetKeepingStill(keep);
   for (int i = 0; i < 30; ++i) {
     floor.Draw(window);
     reducedFloor.Draw(window);
@@ -240,12 +243,14 @@ void BM_LevelFrameAgainstQuadFloor(benchmark::State& state) {
   state.counters["quads"] = stats.quads;
   state.counters["draws"] = stats.drawCalls;
   state.counters["kept"] = state.iterations() ? kept / static_cast<double>(state.iterations()) : 0;
+  game->Backend().SetKeepingStill(true);
 }
 
 BENCHMARK(BM_LevelFrameAgainstQuadFloor)
-    ->ArgName("walking")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"walking", "keep"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);
