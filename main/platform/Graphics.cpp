@@ -34,6 +34,20 @@ uint64_t Fnv1a(const void* data, size_t size, uint64_t h = 1469598103934665603UL
   return h;
 }
 
+// Pixels are hashed eight bytes at a time: every decoded picture is hashed
+// whole, and a byte at a time that was a noticeable share of start-up.
+uint64_t HashPixels(const std::vector<uint8_t>& pixels, uint64_t h) {
+  const uint8_t* p = pixels.data();
+  size_t i = 0;
+  for (; i + 8 <= pixels.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 32;
+  }
+  return Fnv1a(p + i, pixels.size() - i, h);
+}
+
 uint32_t Le32(const std::string& b, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
          static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
@@ -179,8 +193,7 @@ struct PictureDeleter {
 };
 
 TPicture Intern(TImageData&& data) {
-  data.Hash = Fnv1a(data.Pixels.data(), data.Pixels.size(),
-                    Fnv1a(&data.Width, sizeof data.Width, Fnv1a(&data.Height, sizeof data.Height)));
+  data.Hash = HashPixels(data.Pixels, Fnv1a(&data.Width, sizeof data.Width, Fnv1a(&data.Height, sizeof data.Height)));
   auto& cache = Cache();
   TPicture existing;  // released after the lock, as it may be the last user
   std::lock_guard lock(cache.mutex);
