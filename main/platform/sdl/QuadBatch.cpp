@@ -163,7 +163,6 @@ TQuadBatch::~TQuadBatch() {
   if (stillFramebuffer_) {
     glDeleteFramebuffers(1, &stillFramebuffer_);
     glDeleteRenderbuffers(1, &stillColour_);
-    glDeleteRenderbuffers(1, &stillDepth_);
   }
 }
 
@@ -484,18 +483,14 @@ bool TQuadBatch::StillFramebuffer(int width, int height) {
   if (!stillFramebuffer_) {
     glGenFramebuffers(1, &stillFramebuffer_);
     glGenRenderbuffers(1, &stillColour_);
-    glGenRenderbuffers(1, &stillDepth_);
   }
   glBindRenderbuffer(GL_RENDERBUFFER, stillColour_);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glBindRenderbuffer(GL_RENDERBUFFER, stillDepth_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   GLint bound = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
   glBindFramebuffer(GL_FRAMEBUFFER, stillFramebuffer_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, stillColour_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, stillDepth_);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
   stillWidth_ = width;
@@ -503,6 +498,20 @@ bool TQuadBatch::StillFramebuffer(int width, int height) {
   keptValid_ = false;
   stillRefused_ = !complete;
   return complete;
+}
+
+void TQuadBatch::PrepareKeepingStill(int width, int height) {
+  if (width <= 0 || height <= 0 || !StillFramebuffer(width, height)) return;
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(target));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, stillFramebuffer_);
+  glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFramebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+  glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
 }
 
 bool TQuadBatch::DrawKeepingStill(const TStillBackground& background) {
@@ -593,18 +602,24 @@ bool TQuadBatch::DrawKeepingStill(const TStillBackground& background) {
   glDisable(GL_SCISSOR_TEST);
   glClearColor(background.colour[0], background.colour[1], background.colour[2], background.colour[3]);
   glClearDepth(1.0);
+  const int w = background.width, h = background.height;
   if (!same) {
-    glBindFramebuffer(GL_FRAMEBUFFER, stillFramebuffer_);
-    glViewport(0, 0, background.width, background.height);
+    // Drawn where the frame goes, then copied: drawing into a framebuffer of
+    // another format would make the software renderer build its drawing
+    // programs anew for it, tens of milliseconds in one frame.
+    glViewport(0, 0, w, h);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawBatches(stillRange);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(target));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, stillFramebuffer_);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     keptValid_ = true;
+  } else {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFramebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFramebuffer_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-  glBlitFramebuffer(0, 0, background.width, background.height, 0, 0, background.width, background.height,
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
 
   glEnable(GL_SCISSOR_TEST);

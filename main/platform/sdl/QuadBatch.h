@@ -23,7 +23,7 @@
 //
 // A ranked world whose camera holds still can be drawn in two parts. The
 // quads that have not changed for a while (the street's tiles, the lanterns)
-// are drawn once into a picture of their own, which is copied into every
+// are drawn once and the picture they make is kept, then copied into every
 // following frame for as long as the same still quads are shown through the
 // same camera onto the same background. Over it, only the rectangle of each
 // moving quad is drawn again, from the background up, with every quad that
@@ -120,6 +120,11 @@ class TQuadBatch {
   // Draw). It follows how many of its calls in a row each quad and the
   // camera have stayed the same for.
   bool DrawKeepingStill(const TStillBackground& background);
+  // Makes the kept picture's framebuffer for a `width` x `height` frame and
+  // copies a pixel each way, before this frame's drawing (which must clear
+  // the framebuffer): the first copies make the software renderer build its
+  // copying programs, tens of milliseconds better spent where nobody waits.
+  void PrepareKeepingStill(int width, int height);
   TStillUse StillUse() const { return stillUse_; }
   // Rectangles drawn again over the kept picture in the last frame.
   int MovingBoxes() const { return movingBoxes_; }
@@ -205,7 +210,7 @@ class TQuadBatch {
   bool prepared_ = false, usesDepth_ = false, ranked_ = false;
 
   // The still part of the world, kept between frames.
-  GLuint stillFramebuffer_ = 0, stillColour_ = 0, stillDepth_ = 0;
+  GLuint stillFramebuffer_ = 0, stillColour_ = 0;
   int stillWidth_ = 0, stillHeight_ = 0;
   bool stillRefused_ = false;    // the driver would not make the framebuffer
   std::vector<StillQuad> kept_;  // what the kept picture shows, in the given order

@@ -452,6 +452,9 @@ void TRenderer::Render(const TForm& form, int width, int height) {
   batch_.Prepare();
 
   const bool viewerCoversWindow = vx <= 0 && vy <= 0 && vx + vw >= width && vy + vh >= height;
+  // The second frame is still a splash or a menu: ready the kept picture's
+  // copies there rather than in the frame that first needs them.
+  if (frame_ == 2 && keepingStill_) batch_.PrepareKeepingStill(width, height);
   stats_.textures = textures_.Count();
   stats_.mipmapsBuilt = textures_.MipmapsBuilt();
   stats_.rankedDepth = batch_.RankedDepth();
