@@ -514,6 +514,57 @@ void TQuadBatch::PrepareKeepingStill(int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
 }
 
+TQuadBatch::StillQuad TQuadBatch::StillQuadOf(const Item& item) {
+  StillQuad still{item.state, item.texture, item.sampler, item.quad};
+  still.quad.z = item.z;
+  return still;
+}
+
+bool TQuadBatch::KeptPictureHolds(size_t worldEnd, const TStillBackground& background) const {
+  // It holds while the same still quads, in the same order, are shown
+  // through the same camera onto the same background.
+  const TSpaceSetup& world = spaces_[static_cast<int>(TSpace::World)];
+  if (!keptValid_ || !(background == keptBackground_) || std::memcmp(&world, &keptSetup_, sizeof world) != 0)
+    return false;
+  size_t k = 0;
+  for (size_t i = 0; i < worldEnd; ++i) {
+    if (!still_[i] || items_[i].rank == kClipped) continue;
+    if (k == kept_.size() || !(kept_[k++] == StillQuadOf(items_[i]))) return false;
+  }
+  return k == kept_.size();
+}
+
+void TQuadBatch::NewKeptPicture(size_t worldEnd, const TStillBackground& background) {
+  kept_.clear();
+  pick_.clear();
+  for (size_t i = 0; i < worldEnd; ++i) {
+    if (!still_[i] || items_[i].rank == kClipped) continue;
+    kept_.push_back(StillQuadOf(items_[i]));
+    pick_.push_back(static_cast<uint32_t>(i));
+  }
+  std::sort(pick_.begin(), pick_.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
+  GroupRanked(pick_, stillBatches_);
+  keptSetup_ = spaces_[static_cast<int>(TSpace::World)];
+  keptBackground_ = background;
+}
+
+void TQuadBatch::ScheduleMovingBoxes(size_t worldEnd) {
+  // Every quad reaching into each moving rectangle, nearest first.
+  boxBatches_.clear();
+  boxEnds_.clear();
+  for (const PixelBox& box : moving_) {
+    pick_.clear();
+    for (size_t i = 0; i < worldEnd; ++i) {
+      const PixelBox& b = itemBoxes_[i];
+      if (items_[i].rank != kClipped && b.x0 < box.x1 && box.x0 < b.x1 && b.y0 < box.y1 && box.y0 < b.y1)
+        pick_.push_back(static_cast<uint32_t>(i));
+    }
+    std::sort(pick_.begin(), pick_.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
+    GroupRanked(pick_, boxBatches_);
+    boxEnds_.push_back(boxBatches_.size());
+  }
+}
+
 bool TQuadBatch::DrawKeepingStill(const TStillBackground& background) {
   Prepare();
   stillUse_ = TStillUse::Whole;
@@ -547,48 +598,10 @@ bool TQuadBatch::DrawKeepingStill(const TStillBackground& background) {
     return false;
   if (!StillFramebuffer(background.width, background.height)) return false;
 
-  // The kept picture stands while the same still quads, in the same order,
-  // are shown through the same camera onto the same background.
-  bool same = keptValid_ && background == keptBackground_ && std::memcmp(&world, &keptSetup_, sizeof world) == 0;
-  size_t k = 0;
-  for (size_t i = 0; i < worldEnd && same; ++i) {
-    if (!still_[i] || items_[i].rank == kClipped) continue;
-    StillQuad quad{items_[i].state, items_[i].texture, items_[i].sampler, items_[i].quad};
-    quad.quad.z = items_[i].z;
-    same = k < kept_.size() && kept_[k++] == quad;
-  }
-  same = same && k == kept_.size();
-
+  const bool same = KeptPictureHolds(worldEnd, background);
   stillBatches_.clear();
-  if (!same) {
-    kept_.clear();
-    pick_.clear();
-    for (size_t i = 0; i < worldEnd; ++i) {
-      if (!still_[i] || items_[i].rank == kClipped) continue;
-      StillQuad& quad =
-          kept_.emplace_back(StillQuad{items_[i].state, items_[i].texture, items_[i].sampler, items_[i].quad});
-      quad.quad.z = items_[i].z;
-      pick_.push_back(static_cast<uint32_t>(i));
-    }
-    std::sort(pick_.begin(), pick_.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
-    GroupRanked(pick_, stillBatches_);
-    keptSetup_ = world;
-    keptBackground_ = background;
-  }
-  // Every quad reaching into each moving rectangle, nearest first.
-  boxBatches_.clear();
-  boxEnds_.clear();
-  for (const PixelBox& box : moving_) {
-    pick_.clear();
-    for (size_t i = 0; i < worldEnd; ++i) {
-      const PixelBox& b = itemBoxes_[i];
-      if (items_[i].rank != kClipped && b.x0 < box.x1 && box.x0 < b.x1 && b.y0 < box.y1 && box.y0 < b.y1)
-        pick_.push_back(static_cast<uint32_t>(i));
-    }
-    std::sort(pick_.begin(), pick_.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
-    GroupRanked(pick_, boxBatches_);
-    boxEnds_.push_back(boxBatches_.size());
-  }
+  if (!same) NewKeptPicture(worldEnd, background);
+  ScheduleMovingBoxes(worldEnd);
   Batch* rest = batches_.data();
   Batch* const end = batches_.data() + batches_.size();
   while (rest != end && rest->state.space == TSpace::World) ++rest;

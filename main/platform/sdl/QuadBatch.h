@@ -195,6 +195,16 @@ class TQuadBatch {
   // The framebuffer holding the kept picture, `width` x `height`; false if
   // the driver refuses it.
   bool StillFramebuffer(int width, int height);
+  static StillQuad StillQuadOf(const Item& item);
+  // Whether the kept picture shows this frame's still quads (the first
+  // `worldEnd` items are the world's).
+  bool KeptPictureHolds(size_t worldEnd, const TStillBackground& background) const;
+  // Notes this frame's still quads as the kept picture's and groups them
+  // into stillBatches_.
+  void NewKeptPicture(size_t worldEnd, const TStillBackground& background);
+  // Groups, for each moving rectangle, the quads reaching into it into
+  // boxBatches_.
+  void ScheduleMovingBoxes(size_t worldEnd);
 
   TSpaceSetup spaces_[3] = {};
   std::vector<Item> items_;
