@@ -4,6 +4,7 @@
 // file there; the repository stays as it was. Then the player's own files,
 // which the launcher must leave alone, and a fresh start over.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -218,6 +219,39 @@ TEST_F(LauncherTest, LevelPlaysTheFileAndLeavesThePlayersFolderAlone) {
   EXPECT_EQ(Snapshot(work), workBefore) << "the player's folder changed";
   EXPECT_TRUE(fs::is_empty(scratchRoot)) << "the scratch folder stayed";
   EXPECT_EQ(run.Stderr().find("alkash-street:"), std::string::npos) << "the launcher complained: " << run.Stderr();
+}
+
+// Processes but `except` whose working folder lies in `root` (or lay there
+// and is gone).
+std::vector<std::string> ProcessesWorkingIn(const fs::path& root, pid_t except) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(except)) continue;
+    std::error_code unreadable;
+    const std::string cwd = fs::read_symlink(entry.path() / "cwd", unreadable).string();
+    if (!unreadable && cwd.rfind(root.string() + "/", 0) == 0) found.push_back(pid + " in " + cwd);
+  }
+  return found;
+}
+
+// Ended from outside while a level file is played, the launcher ends the
+// game first: its scratch folder does not go from under a running game.
+TEST_F(LauncherTest, EndingTheLauncherEndsTheGameBeforeItsScratchFolderGoes) {
+  const fs::path scratchRoot = fs::path(sandbox.Path()) / "tmp";
+  fs::create_directories(scratchRoot);
+  MainRun run({tree.Launcher(), "--level", "2"}, elsewhere().string(),
+              {{"HOME", home().string()}, {"XDG_DATA_HOME", xdg().string()}, {"TMPDIR", scratchRoot.string()}});
+  ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
+  ASSERT_TRUE(run.WaitForPicture("the menu", MenuShown, 30s)) << run.Stderr();
+  const pid_t launcher = run.Process().Pid();
+  ASSERT_EQ(ProcessesWorkingIn(scratchRoot, launcher).size(), 1u) << "the game runs in its scratch folder";
+
+  ASSERT_EQ(kill(launcher, SIGTERM), 0);
+  EXPECT_EQ(run.Process().WaitForExit(20s), std::optional<int>(0)) << run.Stderr();
+  EXPECT_EQ(ProcessesWorkingIn(scratchRoot, launcher), std::vector<std::string>{}) << "a game was left running";
+  EXPECT_TRUE(fs::is_empty(scratchRoot)) << "the scratch folder stayed";
 }
 
 }  // namespace
