@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -69,6 +70,16 @@ class LauncherTest : public testing::Test {
     Environment environment{{"HOME", home().string()}, {"XDG_DATA_HOME", std::nullopt}};
     if (withXdg) environment["XDG_DATA_HOME"] = xdg().string();
     return std::make_unique<MainRun>(argv, elsewhere().string(), environment);
+  }
+
+  // Where the launcher makes a level's scratch folder (its TMPDIR).
+  fs::path scratchRoot() const { return fs::path(sandbox.Path()) / "tmp"; }
+  // The launcher playing `level` (a file or a level number) from elsewhere().
+  std::unique_ptr<MainRun> LaunchLevel(const std::string& level) {
+    fs::create_directories(scratchRoot());
+    return std::make_unique<MainRun>(
+        std::vector<std::string>{tree.Launcher(), "--level", level}, elsewhere().string(),
+        Environment{{"HOME", home().string()}, {"XDG_DATA_HOME", xdg().string()}, {"TMPDIR", scratchRoot().string()}});
   }
 
   // Waits for the menu, clicks its exit button and waits for the game's end.
@@ -188,11 +199,9 @@ TEST_F(LauncherTest, LevelPlaysTheFileAndLeavesThePlayersFolderAlone) {
     }
   }
   Write(elsewhere() / "field", field);
-  const fs::path scratchRoot = fs::path(sandbox.Path()) / "tmp";
-  fs::create_directories(scratchRoot);
-
-  MainRun run({tree.Launcher(), "--level", "field"}, elsewhere().string(),
-              {{"HOME", home().string()}, {"XDG_DATA_HOME", xdg().string()}, {"TMPDIR", scratchRoot.string()}});
+  const fs::path scratchRoot = this->scratchRoot();
+  const std::unique_ptr<MainRun> launched = LaunchLevel("field");
+  MainRun& run = *launched;
   ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
   ASSERT_TRUE(run.WaitForPicture("the menu", MenuShown, 30s)) << run.Stderr();
   // The scratch folder: the file as level1, progress at level 1, the rest
@@ -239,10 +248,9 @@ std::vector<std::string> ProcessesWorkingIn(const fs::path& root, pid_t except) 
 // Ended from outside while a level file is played, the launcher ends the
 // game first: its scratch folder does not go from under a running game.
 TEST_F(LauncherTest, EndingTheLauncherEndsTheGameBeforeItsScratchFolderGoes) {
-  const fs::path scratchRoot = fs::path(sandbox.Path()) / "tmp";
-  fs::create_directories(scratchRoot);
-  MainRun run({tree.Launcher(), "--level", "2"}, elsewhere().string(),
-              {{"HOME", home().string()}, {"XDG_DATA_HOME", xdg().string()}, {"TMPDIR", scratchRoot.string()}});
+  const fs::path scratchRoot = this->scratchRoot();
+  const std::unique_ptr<MainRun> launched = LaunchLevel("2");
+  MainRun& run = *launched;
   ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
   ASSERT_TRUE(run.WaitForPicture("the menu", MenuShown, 30s)) << run.Stderr();
   const pid_t launcher = run.Process().Pid();

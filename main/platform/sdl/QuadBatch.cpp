@@ -276,8 +276,12 @@ void TQuadBatch::ScheduleRanked(size_t first, size_t last) {
   stretch.clear();
   for (size_t i = first; i < last; ++i)
     if (items_[i].rank != kClipped) stretch.push_back(static_cast<uint32_t>(i));
-  std::sort(stretch.begin(), stretch.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
+  SortByRank(stretch);
   GroupRanked(stretch, batches_);
+}
+
+void TQuadBatch::SortByRank(std::vector<uint32_t>& indices) const {
+  std::sort(indices.begin(), indices.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
 }
 
 void TQuadBatch::GroupRanked(const std::vector<uint32_t>& nearestFirst, std::vector<Batch>& out) const {
@@ -451,8 +455,7 @@ int TQuadBatch::FollowStillness(const TStillBackground& background) {
   still_.assign(worldEnd, 0);
   for (size_t i = 0; i < worldEnd; ++i) {
     const Item& item = items_[i];
-    TQuad quad = item.quad;
-    quad.z = item.z;
+    const TQuad quad = StillQuadOf(item).quad;
     uint64_t words[sizeof quad / 8];
     std::memcpy(words, &quad, sizeof quad);
     uint64_t fingerprint = Mix(Mix(0, item.texture | static_cast<uint64_t>(item.sampler) << 32), StateBits(item.state));
@@ -542,7 +545,7 @@ void TQuadBatch::NewKeptPicture(size_t worldEnd, const TStillBackground& backgro
     kept_.push_back(StillQuadOf(items_[i]));
     pick_.push_back(static_cast<uint32_t>(i));
   }
-  std::sort(pick_.begin(), pick_.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
+  SortByRank(pick_);
   GroupRanked(pick_, stillBatches_);
   keptSetup_ = spaces_[static_cast<int>(TSpace::World)];
   keptBackground_ = background;
@@ -559,7 +562,7 @@ void TQuadBatch::ScheduleMovingBoxes(size_t worldEnd) {
       if (items_[i].rank != kClipped && b.x0 < box.x1 && box.x0 < b.x1 && b.y0 < box.y1 && box.y0 < b.y1)
         pick_.push_back(static_cast<uint32_t>(i));
     }
-    std::sort(pick_.begin(), pick_.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
+    SortByRank(pick_);
     GroupRanked(pick_, boxBatches_);
     boxEnds_.push_back(boxBatches_.size());
   }

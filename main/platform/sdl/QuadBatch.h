@@ -178,6 +178,8 @@ class TQuadBatch {
   // Groups items [first, last), all of one space, into batches.
   void Schedule(size_t first, size_t last);
   void ScheduleRanked(size_t first, size_t last);
+  // Orders indices of ranked items nearest first.
+  void SortByRank(std::vector<uint32_t>& indices) const;
   // Groups ranked items, given nearest first, into batches appended to `out`.
   void GroupRanked(const std::vector<uint32_t>& nearestFirst, std::vector<Batch>& out) const;
   struct Range {
