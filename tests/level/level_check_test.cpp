@@ -3,9 +3,12 @@
 // program itself: exit statuses, the shipped levels, the data folder.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -48,6 +51,7 @@ std::string Describe(const TCheckResult& result) {
 
 constexpr TSeverity E = TSeverity::Error, W = TSeverity::Warning, N = TSeverity::Note;
 const char kStops[] = "the game stops loading the level at this error";
+const char kNoObjects[] = "the level has no objects: the game shows an empty street";
 
 const BrokenLevel kBrokenLevels[] = {
     {"CommaInNumber",
@@ -65,10 +69,11 @@ const BrokenLevel kBrokenLevels[] = {
       {2, 7, N, "the 1 object after it are not loaded"}}},
     {"UnknownKind",
      "<TREE>\n</TREE>\n",
-     {{1, 2, W, "unknown kind 'TREE': the element is skipped"}}},
+     {{1, 1, W, kNoObjects}, {1, 2, W, "unknown kind 'TREE': the element is skipped"}}},
     {"MisspeltKind",
      "<Asphalt>\n</Asphalt>\n<GRAS></GRAS>\n",
-     {{1, 2, W, "unknown kind 'Asphalt': the element is skipped; did you mean 'ASFALT'?"},
+     {{1, 1, W, kNoObjects},
+      {1, 2, W, "unknown kind 'Asphalt': the element is skipped; did you mean 'ASFALT'?"},
       {3, 2, W, "unknown kind 'GRAS': the element is skipped; did you mean 'GRASS'?"}}},
     {"UnknownKey",
      "<GRASS>\n  PoxX= \"1\"\n  Colour_= \"2\"\n</GRASS>\n",
@@ -126,12 +131,13 @@ const BrokenLevel kBrokenLevels[] = {
      {{2, 1, W, "'<GRASS>' of line 1 is closed by '</LIGHT>', not by '</GRASS>'"}}},
     {"AttributesInsideTag",
      "<GRASS PosX=\"1\">\n</GRASS>\n",
-     {{1, 2, W,
+     {{1, 1, W, kNoObjects},
+      {1, 2, W,
        "the tag '<GRASS PosX=\"1\">' must hold the kind word GRASS alone (no spaces, no "
        "attributes): as written it names no kind and the element is skipped"}}},
     {"EmptyTag",
      "<></>\n",
-     {{1, 2, W, "the empty tag '<>' names no kind: the element is skipped"}}},
+     {{1, 1, W, kNoObjects}, {1, 2, W, "the empty tag '<>' names no kind: the element is skipped"}}},
     {"OpeningTagCutOff",
      "<GRASS></GRASS>\n<GRA",
      {{2, 1, W,
@@ -144,7 +150,7 @@ const BrokenLevel kBrokenLevels[] = {
      {{1, 1, W, "'<LIGHT>' is never closed: the file ends inside the element"}}},
     {"OddBytesShownEscaped",
      "<GR\tASS\xC0>\n</GR\tASS\xC0>\n",
-     {{1, 2, W, "unknown kind 'GR\\tASS\\xC0': the element is skipped"}}},
+     {{1, 1, W, kNoObjects}, {1, 2, W, "unknown kind 'GR\\tASS\\xC0': the element is skipped"}}},
 };
 
 // The checker runs in a data folder holding the pictures of the kinds and
@@ -205,11 +211,15 @@ TEST_F(LevelCheckTest, WellWrittenLevelIsClean) {
           "level: ASFALT: 1 object, Y 0.50 to 0.50, Type 2", "level: 0 errors, 0 warnings"}));
 }
 
-TEST_F(LevelCheckTest, EmptyLevelIsClean) {
+// The game loads an empty level without a word and shows an empty street.
+TEST_F(LevelCheckTest, EmptyLevelWarnsOfNoObjects) {
   leveltools::TLevelChecker checker;
   for (const std::string level : {"", "\r\n", "   "}) {
     const TCheckResult result = checker.Check(level);
-    EXPECT_TRUE(result.messages.empty()) << Describe(result);
+    ASSERT_EQ(result.messages.size(), 1u) << Describe(result);
+    EXPECT_EQ(leveltools::FormatMessage("level", result.messages[0]), std::string("level:1:1: warning: ") + kNoObjects);
+    EXPECT_EQ(result.warnings, 1);
+    EXPECT_EQ(result.errors, 0);
   }
 }
 
@@ -364,38 +374,82 @@ TEST_F(CheckLevelProgramTest, PicturesComeFromTheDataFolder) {
   EXPECT_NE(missing.output.find("cannot use the data folder"), std::string::npos) << missing.output;
 }
 
-// Run from the build tree, the checker takes the repository's assets as the
-// data folder (the installed one need not exist).
-TEST_F(CheckLevelProgramTest, BuildTreeUsesTheRepositorysAssets) {
-  const std::string level = Level("level", "<ASFALT>\nType= \"8\"\n</ASFALT>\n<LIGHT></LIGHT>\n");
-  const CheckRun run = CheckLevel({"--strict", level});
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find(": 0 errors, 0 warnings"), std::string::npos) << run.output;
-}
-
-// Installed in libexec/alkash-street, the checker finds the data in
-// share/alkash-street of the same tree, wherever the tree is.
-TEST_F(CheckLevelProgramTest, InstalledTreeUsesItsOwnData) {
+// Without --data the checker uses the installed data folder, and nothing
+// else: not the repository's assets when run from the build tree, not a
+// data folder beside a copy of it (the launcher gives its tree's with --data).
+TEST_F(CheckLevelProgramTest, WithoutDataTheInstalledFolderIsTheOnlyDefault) {
   TempDir tree;
   const std::filesystem::path programs = tree.Path() + "/libexec/alkash-street";
-  const std::filesystem::path data = tree.Path() + "/share/alkash-street";
+  const std::filesystem::path beside = tree.Path() + "/share/alkash-street";
   std::filesystem::create_directories(programs);
-  std::filesystem::create_directories(data / "Image");
+  std::filesystem::create_directories(beside);
   std::filesystem::copy_file(CHECK_LEVEL_BIN, programs / "check-level");
-  for (const char* picture : {"trava.bmp", "asflt1.bmp", "Lantern.bmp"})
-    std::filesystem::copy_file(std::string(ASSETS_DIR "/Image/") + picture,
-                               data / "Image" / picture);
-  const std::string level =
-      Level("level", "<ASFALT>\nType= \"1\"\n</ASFALT>\n<CITIZEN></CITIZEN>\n<LIGHT></LIGHT>\n");
-  const std::string command =
-      std::string("'") + (programs / "check-level").string() + "' '" + level + "' 2>&1";
-  const testsupport::CommandResult run = RunCommand({"sh", "-c", command});
-  EXPECT_EQ(run.exitCode, 2) << run.output;
-  EXPECT_NE(run.output.find("CITIZEN cannot be built: Cannot open file \"" + data.string() +
-                            "/Image/citizen.bmp\""),
-            std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find(": 1 error, 0 warnings"), std::string::npos) << run.output;
+  const std::string level = Level("level", "<GRASS></GRASS>\n");
+  for (const std::string& program : {std::string(CHECK_LEVEL_BIN), (programs / "check-level").string()}) {
+    const testsupport::CommandResult run =
+        RunCommand({"sh", "-c", "exec \"$0\" \"$1\" 2>&1", program, level});
+    EXPECT_EQ(run.output.find(ASSETS_DIR), std::string::npos) << program << "\n" << run.output;
+    EXPECT_EQ(run.output.find(beside.string()), std::string::npos) << program << "\n" << run.output;
+    if (!std::filesystem::exists(INSTALLED_DATA_DIR)) {
+      EXPECT_EQ(run.exitCode, 2) << run.output;
+      EXPECT_NE(run.output.find("cannot use the data folder " INSTALLED_DATA_DIR ":"), std::string::npos)
+          << program << "\n" << run.output;
+    }
+  }
+  const CheckRun help = CheckLevel({"--help"});
+  EXPECT_NE(help.output.find("(default: the installed one, " INSTALLED_DATA_DIR), std::string::npos)
+      << help.output;
+}
+
+// Only regular files are read: a named pipe would block the checker until
+// someone wrote to it, a folder or a device is no level. Each is refused in
+// one line, and the other files are still checked.
+TEST_F(CheckLevelProgramTest, RefusesWhatIsNotARegularFile) {
+  const std::string pipe = levels_.File("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string clean = Level("clean", "<GRASS></GRASS>\n");
+  struct Case {
+    std::string path;
+    std::string what;
+  } cases[] = {{pipe, "a named pipe"}, {levels_.Path(), "a folder"}, {"/dev/null", "a device"}};
+  for (const Case& c : cases) {
+    testsupport::ChildProcess::Options options;
+    options.argv = {CHECK_LEVEL_BIN, "--data", data_.Path(), c.path, clean};
+    options.workingDirectory = levels_.Path();
+    options.stdoutFile = levels_.File("out.txt");
+    options.stderrFile = levels_.File("err.txt");
+    testsupport::ChildProcess checker(options);
+    ASSERT_EQ(checker.WaitForExit(std::chrono::seconds(30)), std::optional<int>(2)) << c.path;
+    const std::string out = levels_.ReadFile("out.txt");
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+              c.path + ": error: not a regular file (" + c.what + "): a level is read from a file\n");
+    EXPECT_NE(out.find(clean + ": 0 errors, 0 warnings"), std::string::npos) << out;
+    EXPECT_EQ(levels_.ReadFile("err.txt"), "");
+  }
+}
+
+// A level that makes no object loads without a word in the game, which then
+// shows an empty street: the checker warns.
+TEST_F(CheckLevelProgramTest, WarnsOfALevelWithoutObjects) {
+  const std::string warning = ":1:1: warning: the level has no objects: the game shows an empty street";
+  struct Case {
+    std::string name, text;
+    std::string counts;
+  } cases[] = {
+      {"empty", "", "0 errors, 1 warning"},
+      {"blank", "\r\n  \n", "0 errors, 1 warning"},
+      {"unknown", "<TREE></TREE>\n", "0 errors, 2 warnings"},
+  };
+  for (const Case& c : cases) {
+    const std::string level = Level(c.name, c.text);
+    const CheckRun run = CheckLevel({"--strict", "--data", data_.Path(), level});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(level + warning), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(level + ": " + c.counts), std::string::npos) << run.output;
+  }
+  const CheckRun one = CheckLevel({"--strict", "--data", data_.Path(), Level("one", "<GRASS></GRASS>\n")});
+  EXPECT_EQ(one.status, 0) << one.output;
+  EXPECT_EQ(one.output.find("no objects"), std::string::npos) << one.output;
 }
 
 // The preview: a PNG of the whole level at the scale asked for, with the

@@ -515,6 +515,10 @@ TCheckResult TLevelChecker::Check(const std::string& bytes) {
     }
   } while (!parser.EndOfStream());
 
+  // Loads without a word in the game, which then shows an empty street.
+  if (objects == 0)
+    report.Add(0, TSeverity::Warning, "the level has no objects: the game shows an empty street");
+
   // In the order of the file (an element's closing tag may be looked at
   // after a message about its inside).
   std::stable_sort(result.messages.begin(), result.messages.end(),

@@ -1,6 +1,7 @@
 // check-level: checks level files as the game reads them, and draws a whole
 // level into a picture. See docs/levels.md.
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,8 +29,9 @@ const char kUsage[] =
     "pictures it cannot find.\n"
     "\n"
     "  --data DIR        the game's data folder, where the pictures are looked up\n"
-    "                    (default: " ALKASH_DATA_DIR
-    ")\n"
+    "                    (default: the installed one, " ALKASH_DATA_DIR
+    ";\n"
+    "                    'alkash-street check-level' gives its own)\n"
     "  --strict          warnings fail too (exit status 1)\n"
     "  --preview OUT.png draw the whole level (one FILE only) into a PNG picture,\n"
     "                    with the player's start and the level's end line marked\n"
@@ -44,23 +46,19 @@ std::string Absolute(const std::string& path) {
   return std::string(cwd) + "/" + path;
 }
 
-std::string RealPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-// The repository's assets when this program runs from the build tree; else
-// the data beside it in an installed tree (libexec/alkash-street/check-level
-// finds share/alkash-street), wherever that tree has been moved; else the
-// installed data folder.
-std::string DefaultDataDir() {
-  const std::string self = RealPath("/proc/self/exe");
-  if (self.empty()) return ALKASH_DATA_DIR;
-  const std::string folder = self.substr(0, self.rfind('/'));
-  if (folder == RealPath(BUILD_BIN_DIR)) return BUILD_ASSETS_DIR;
-  const std::string beside = RealPath(folder + "/" + DATA_FROM_PROGRAM);
-  if (!beside.empty()) return beside;
-  return ALKASH_DATA_DIR;
+// What a path names when it is not a regular file ("" when it is one, or
+// when it cannot be looked at: reading it then says why). Anything else
+// would be read as a level only by chance: a named pipe blocks the reader
+// until someone writes to it, a device may never end.
+std::string NotARegularFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";
+  const char* what = S_ISDIR(info.st_mode)    ? "a folder"
+                     : S_ISFIFO(info.st_mode) ? "a named pipe"
+                     : S_ISSOCK(info.st_mode) ? "a socket"
+                     : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                                                                       : "not a file";
+  return std::string("not a regular file (") + what + "): a level is read from a file";
 }
 
 int Usage(const std::string& problem) {
@@ -119,6 +117,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> contents(files.size());
   std::vector<std::string> unreadable(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
+    unreadable[i] = NotARegularFile(files[i]);
+    if (!unreadable[i].empty()) continue;
     try {
       contents[i] = platform::ReadWholeFile(files[i]);
     } catch (const std::exception& error) {
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!previewPath.empty()) previewPath = Absolute(previewPath);
-  if (dataDir.empty()) dataDir = DefaultDataDir();
+  if (dataDir.empty()) dataDir = ALKASH_DATA_DIR;
   if (::chdir(dataDir.c_str()) != 0) {
     std::fprintf(stderr,
                  "check-level: cannot use the data folder %s: %s (give it with --data DIR)\n",
