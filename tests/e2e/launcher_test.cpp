@@ -137,8 +137,9 @@ TEST_F(LauncherTest, PreparesTheXdgFolderAndTheGameSavesThere) {
 }
 
 // Without XDG_DATA_HOME the folder is under ~/.local/share. What the player
-// put there stays: a file and a link of their own; links of ours that point
-// at another copy of the data (an older install, a checkout) follow this one.
+// put there stays: a file and links of their own, even into folders named
+// like the game's; a link of ours to another copy of the data it linked
+// before (an older install) follows this one.
 TEST_F(LauncherTest, PlayersOwnFilesSurviveAndOldLinksOfOursFollow) {
   const fs::path work = home() / ".local/share/alkash-street";
   const std::string ownLevel = "<GRASS>\r\nPosX= \"0.50\"\r\n</GRASS>\r\n";
@@ -146,7 +147,9 @@ TEST_F(LauncherTest, PlayersOwnFilesSurviveAndOldLinksOfOursFollow) {
   Write(fs::path(sandbox.Path()) / "mine/level2", ownLevel);
   fs::create_symlink(fs::path(sandbox.Path()) / "mine/level2", work / "level2");
   fs::create_symlink("/opt/old/share/alkash-street/level3", work / "level3");
-  fs::create_symlink("/home/someone/checkout/assets/level4", work / "level4");
+  Write(work / ".linked-data", "/opt/old/share/alkash-street\n");
+  Write(fs::path(sandbox.Path()) / "checkout/assets/level4", ownLevel);
+  fs::create_symlink(fs::path(sandbox.Path()) / "checkout/assets/level4", work / "level4");
   Write(work / "Save", "3");
 
   auto run = Launch({}, false);
@@ -156,10 +159,27 @@ TEST_F(LauncherTest, PlayersOwnFilesSurviveAndOldLinksOfOursFollow) {
   EXPECT_TRUE(Read(work / "level1") == ownLevel) << "the player's level1 was replaced";
   EXPECT_EQ(fs::read_symlink(work / "level2"), fs::path(sandbox.Path()) / "mine/level2");
   EXPECT_EQ(fs::read_symlink(work / "level3"), fs::path(tree.Data()) / "level3");
-  EXPECT_EQ(fs::read_symlink(work / "level4"), fs::path(tree.Data()) / "level4");
+  EXPECT_EQ(fs::read_symlink(work / "level4"), fs::path(sandbox.Path()) / "checkout/assets/level4");
   EXPECT_EQ(Read(work / "Save"), "3\r\n") << "the player's own Save was replaced, or not written";
-  EXPECT_NE(run->Stderr().find("kept your own level1 level2 in " + work.string()), std::string::npos)
+  EXPECT_NE(run->Stderr().find("kept your own level1 level2 level4 in " + work.string()), std::string::npos)
       << run->Stderr();
+}
+
+// While the game runs in the folder, a second launch there says so in one
+// line and leaves; the game plays on and writes its progress as ever.
+TEST_F(LauncherTest, SecondLaunchWhileTheGamePlaysSaysSo) {
+  const fs::path work = xdg() / "alkash-street";
+  auto run = Launch({}, true);
+  ASSERT_TRUE(run->WaitForWindow()) << run->Stderr();
+  ASSERT_TRUE(run->WaitForPicture("the menu", MenuShown, 30s)) << run->Stderr();
+
+  auto second = Launch({}, true);
+  EXPECT_EQ(second->Process().WaitForExit(20s), std::optional<int>(1)) << second->Stderr();
+  EXPECT_EQ(second->Stderr(), "alkash-street: the game or its showreel is already running in " + work.string() +
+                                  ": one at a time there\n");
+
+  Exit(*run);
+  EXPECT_EQ(Read(work / "Save"), "1\r\n");
 }
 
 TEST_F(LauncherTest, ResetProgressStartsOverAndKeepsTheOldSave) {

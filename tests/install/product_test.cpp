@@ -3,11 +3,14 @@
 // metainfo (through the validators the desktops use), the man page, and the
 // Debian package built from the same install rules.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,6 +19,7 @@
 #include "installed_tree.h"
 #include "process.h"
 #include "temp_dir.h"
+#include "wait.h"
 
 namespace {
 
@@ -251,6 +255,204 @@ TEST_F(ProductTest, LauncherWithoutTheProgramsSaysWhatIsMissing) {
   EXPECT_FALSE(fs::exists(elsewhere.File(".local"))) << "it prepared a folder for a game it cannot run";
 }
 
+// ---------------------------------------------------------------- working folder
+
+// The installed launcher in a tree of its own whose game is a stand-in
+// script: what the launcher makes of the player's folder shows without a
+// window. The data has the shapes that matter: files, the progress file,
+// and a folder of pictures.
+class LauncherFolderTest : public ProductTest {
+ protected:
+  void SetUp() override {
+    ProductTest::SetUp();
+    // Readable by anyone: some cases run the launcher as another user.
+    fs::permissions(sandbox_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(Prefix() / "bin");
+    fs::copy_file(Tree().Launcher(), Prefix() / "bin/alkash-street");
+    fs::permissions(Prefix() / "bin/alkash-street", fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    for (const std::string entry : {"Save", "level1", "level2", "level3", "level4", "Image/a.bmp"})
+      Write(Data() / entry, entry == "Save" ? "1\r\n" : entry + "\n");
+    // The game and the demo: say they started, and when asked to, hold on
+    // until released.
+    for (const std::string program : {"main", "showreel"}) {
+      const fs::path path = Prefix() / "libexec/alkash-street" / program;
+      Write(path,
+            "#!/bin/sh\n"
+            "[ -z \"$GAME_STARTED\" ] || : >\"$GAME_STARTED\"\n"
+            "[ -z \"$GAME_RELEASE\" ] || while [ ! -e \"$GAME_RELEASE\" ]; do sleep 0.02; done\n");
+      fs::permissions(path, fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    }
+    fs::create_directories(Sandbox() / "tmp");
+  }
+
+  fs::path Sandbox() const { return sandbox_.Path(); }
+  fs::path Prefix() const { return Sandbox() / "prefix"; }
+  fs::path Data() const { return Prefix() / "share/alkash-street"; }
+  fs::path Work() const { return Sandbox() / "xdg/alkash-street"; }
+
+  testsupport::ChildProcess::Options Options(std::vector<std::string> args, const std::string& name,
+                                             std::map<std::string, std::optional<std::string>> extra = {}) const {
+    testsupport::ChildProcess::Options options;
+    options.argv = {(Prefix() / "bin/alkash-street").string()};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.workingDirectory = sandbox_.Path();
+    options.environment = {{"HOME", sandbox_.Path()},
+                           {"XDG_DATA_HOME", sandbox_.Path() + "/xdg"},
+                           {"TMPDIR", sandbox_.Path() + "/tmp"},
+                           {"GAME_STARTED", std::nullopt},
+                           {"GAME_RELEASE", std::nullopt}};
+    for (const auto& [key, value] : extra) options.environment[key] = value;
+    options.stderrFile = sandbox_.File(name + ".err");
+    return options;
+  }
+
+  // Runs the launcher to its end: its exit code and its standard error.
+  std::pair<int, std::string> Run(std::vector<std::string> args, const std::string& name,
+                                  std::map<std::string, std::optional<std::string>> extra = {}) const {
+    testsupport::ChildProcess launcher(Options(std::move(args), name, std::move(extra)));
+    const std::optional<int> code = launcher.WaitForExit(30s);
+    return {code.value_or(-1), sandbox_.ReadFile(name + ".err")};
+  }
+
+  // Every path under `folder`, with where each link points.
+  static std::string Listing(const fs::path& folder) {
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      std::string line = entry.path().string();
+      if (entry.is_symlink()) line += " -> " + fs::read_symlink(entry.path()).string();
+      lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  }
+
+  TempDir sandbox_;
+};
+
+// The launcher's links are known by where they point, to the letter: the
+// data of this tree, or a data folder the launcher linked this folder to
+// before (another install, a tree since moved). A player's link elsewhere
+// stays and is named, whatever its folders are called, dangling or not.
+TEST_F(LauncherFolderTest, OnlyItsOwnLinksAreRelinked) {
+  const fs::path mine = Sandbox() / "mylevels/assets/level1";
+  const fs::path backup = Sandbox() / "backup/alkash-street/level2";
+  Write(mine, "mine\n");
+  Write(backup, "backup\n");
+  fs::create_directories(Work());
+  fs::create_symlink(mine, Work() / "level1");
+  fs::create_symlink(backup, Work() / "level2");
+  fs::create_symlink("/opt/old/share/alkash-street/level3", Work() / "level3");
+  fs::create_symlink("/gone/assets/Image", Work() / "Image");
+  Write(Work() / ".linked-data", "/opt/older/share/alkash-street\n/opt/old/share/alkash-street\n");
+
+  const auto [code, err] = Run({}, "run");
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_EQ(err, "alkash-street: kept your own Image level1 level2 in " + Work().string() +
+                     " (the shipped ones are in " + Data().string() + ")\n");
+  EXPECT_EQ(fs::read_symlink(Work() / "level1"), mine);
+  EXPECT_EQ(fs::read_symlink(Work() / "level2"), backup);
+  EXPECT_EQ(fs::read_symlink(Work() / "Image"), "/gone/assets/Image");
+  EXPECT_EQ(fs::read_symlink(Work() / "level3"), Data() / "level3");
+  EXPECT_EQ(fs::read_symlink(Work() / "level4"), Data() / "level4");
+  EXPECT_EQ(Read(Work() / ".linked-data"),
+            "/opt/older/share/alkash-street\n/opt/old/share/alkash-street\n" + Data().string() + "\n");
+
+  // The tree moves: the links to where it was follow it, the player's stay.
+  fs::rename(Prefix(), Sandbox() / "elsewhere");
+  testsupport::ChildProcess::Options options = Options({}, "moved");
+  options.argv[0] = (Sandbox() / "elsewhere/bin/alkash-street").string();
+  testsupport::ChildProcess again(options);
+  ASSERT_EQ(again.WaitForExit(30s), std::optional<int>(0)) << sandbox_.ReadFile("moved.err");
+  const fs::path movedData = Sandbox() / "elsewhere/share/alkash-street";
+  EXPECT_EQ(fs::read_symlink(Work() / "level3"), movedData / "level3");
+  EXPECT_EQ(fs::read_symlink(Work() / "level4"), movedData / "level4");
+  EXPECT_EQ(fs::read_symlink(Work() / "level1"), mine);
+}
+
+// One game at a time in a folder: a second launch says so in one line and
+// leaves; a level file plays in its own scratch folder all the same; once
+// the game has ended the folder is free again.
+TEST_F(LauncherFolderTest, OneGameAtATimeInAFolder) {
+  const std::string started = sandbox_.File("started"), release = sandbox_.File("release");
+  testsupport::ChildProcess first(Options({}, "first", {{"GAME_STARTED", started}, {"GAME_RELEASE", release}}));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(started); }, 30s)) << sandbox_.ReadFile("first.err");
+  const std::string listing = Listing(Work());
+
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"--reset-progress"}, {"showreel"}}) {
+    const auto [code, err] = Run(args, "second");
+    EXPECT_EQ(code, 1) << err;
+    EXPECT_EQ(err, "alkash-street: the game or its showreel is already running in " + Work().string() +
+                       ": one at a time there\n");
+  }
+  EXPECT_EQ(Listing(Work()), listing) << "a refused launch changed the folder";
+  const auto [levelCode, levelErr] = Run({"--level", "2"}, "level");
+  EXPECT_EQ(levelCode, 0) << levelErr;
+  EXPECT_EQ(levelErr, "");
+
+  Write(release, "");
+  EXPECT_EQ(first.WaitForExit(30s), std::optional<int>(0)) << sandbox_.ReadFile("first.err");
+  const auto [code, err] = Run({}, "third");
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_EQ(err, "");
+}
+
+// Launches at the same moment into a fresh folder: each plays or says the
+// folder is taken, none trips over another's links, the folder ends up
+// whole, and nothing is ever written into the shipped data.
+TEST_F(LauncherFolderTest, LaunchesAtOnceNeverBreakTheFolderOrTheData) {
+  const std::string data = Listing(Data());
+  for (int round = 0; round < 8; ++round) {
+    fs::remove_all(Sandbox() / "xdg");
+    std::vector<std::unique_ptr<testsupport::ChildProcess>> launches;
+    for (int i = 0; i < 4; ++i)
+      launches.push_back(std::make_unique<testsupport::ChildProcess>(Options({}, "race" + std::to_string(i))));
+    for (int i = 0; i < 4; ++i) {
+      const std::optional<int> code = launches[i]->WaitForExit(30s);
+      const std::string err = sandbox_.ReadFile("race" + std::to_string(i) + ".err");
+      if (code == 0) {
+        EXPECT_EQ(err, "") << "round " << round;
+      } else {
+        EXPECT_EQ(code, std::optional<int>(1)) << "round " << round << ": " << err;
+        EXPECT_TRUE(Contains(err, "is already running in")) << "round " << round << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      }
+    }
+    EXPECT_EQ(Listing(Data()), data) << "round " << round << ": the shipped data changed";
+    for (const std::string entry : {"Image", "level1", "level4"})
+      EXPECT_EQ(fs::read_symlink(Work() / entry), Data() / entry) << "round " << round;
+    EXPECT_EQ(Read(Work() / "Save"), "1\r\n");
+  }
+}
+
+// What the launcher cannot do in the player's folder it says in one line of
+// its own, and it never prepares the shipped data folder as a player's.
+TEST_F(LauncherFolderTest, AFolderItCannotPrepareGetsOneLine) {
+  // The folder is not the launcher's to write: run as another user when the
+  // tests run as root, for whom no folder is read-only.
+  fs::create_directories(Work());
+  fs::create_symlink(Data() / "level1", Work() / "level1");
+  Write(Work() / "Save", "2\r\n");
+  const bool root = ::geteuid() == 0;
+  if (!root) fs::permissions(Work(), fs::perms::owner_read | fs::perms::owner_exec);
+  testsupport::ChildProcess::Options options = Options({}, "readonly");
+  if (root) options.argv.insert(options.argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  testsupport::ChildProcess readOnly(options);
+  EXPECT_EQ(readOnly.WaitForExit(30s), std::optional<int>(1));
+  EXPECT_EQ(sandbox_.ReadFile("readonly.err"), "alkash-street: cannot link the shipped Image into " + Work().string() +
+                                                   ": " + Work().string() + " is not writable\n");
+  fs::permissions(Work(), fs::perms::owner_all);
+
+  // The data folder itself as the player's folder.
+  const auto [code, err] = Run({}, "data", {{"XDG_DATA_HOME", Prefix().string() + "/share"}});
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(err, "alkash-street: " + Data().string() +
+                     " is the game's own data folder: it cannot be the working folder\n");
+}
+
 // The level checker, through the launcher: installed beside the programs,
 // checking files named relative to where the user is, against the installed
 // data, with the checker's own exit status.
@@ -259,6 +461,8 @@ TEST_F(ProductTest, LauncherRunsTheLevelChecker) {
   TempDir here;
   Write(fs::path(here.Path()) / "mine", "<ASFALT>\nType= \"8\"\n</ASFALT>\n<TREE></TREE>\n");
   Write(fs::path(here.Path()) / "broken", "<ASFALT>\nType= \"9\"\n</ASFALT>\n");
+  Write(fs::path(here.Path()) / "empty", "");
+  ASSERT_EQ(::mkfifo((fs::path(here.Path()) / "pipe").c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -268,10 +472,13 @@ TEST_F(ProductTest, LauncherRunsTheLevelChecker) {
       {{"--strict", "mine"}, 1, "mine: 0 errors, 1 warning"},
       {{"broken"}, 2, "broken:2:1: error: ASFALT of Type 9 has no picture: Could not open file: Image\\asflt9.bmp"},
       {{"--help"}, 0, "usage: check-level"},
+      {{"--strict", "empty"}, 1, "empty:1:1: warning: the level has no objects: the game shows an empty street"},
+      {{"pipe", "mine"}, 2, "pipe: error: not a regular file (a named pipe): a level is read from a file"},
   };
   for (const Case& c : cases) {
     // sh -c COMMAND FOLDER LAUNCHER ARGS...: run where the files are.
-    std::string command = "cd \"$0\" && HOME=\"$0\" XDG_DATA_HOME= exec \"$1\" check-level";
+    // A checker that waits on the pipe is stopped, and fails the case.
+    std::string command = "cd \"$0\" && HOME=\"$0\" XDG_DATA_HOME= exec timeout 60 \"$1\" check-level";
     for (size_t i = 0; i < c.args.size(); ++i) command += " \"${" + std::to_string(i + 2) + "}\"";
     std::vector<std::string> argv{"sh", "-c", command + " 2>&1", here.Path(), Tree().Launcher()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -280,6 +487,21 @@ TEST_F(ProductTest, LauncherRunsTheLevelChecker) {
     EXPECT_TRUE(Contains(result.output, c.part)) << c.part << " not in:\n" << result.output;
   }
   EXPECT_FALSE(fs::exists(fs::path(here.Path()) / ".local")) << "checking prepared a working folder";
+}
+
+// An installed tree moved as a whole runs from where it is now: its
+// launcher finds its programs, and the checker it runs reads its data.
+TEST_F(ProductTest, AMovedTreeRunsFromWhereItIs) {
+  TempDir elsewhere;
+  const fs::path moved = fs::path(elsewhere.Path()) / "moved";
+  fs::copy(Tree().Prefix(), moved, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  // Only the moved tree lacks this picture.
+  fs::remove(moved / "share/alkash-street/Image/asflt8.bmp");
+  Write(fs::path(elsewhere.Path()) / "mine", "<ASFALT>\nType= \"8\"\n</ASFALT>\n");
+  const CommandResult check = RunWithErrors(
+      {"env", "HOME=" + elsewhere.Path(), (moved / "bin/alkash-street").string(), "check-level", elsewhere.File("mine")});
+  EXPECT_EQ(check.exitCode, 2) << check.output;
+  EXPECT_TRUE(Contains(check.output, "ASFALT of Type 8 has no picture")) << check.output;
 }
 
 // ---------------------------------------------------------------- desktop
@@ -346,7 +568,8 @@ TEST_F(ProductTest, MetainfoValidatesAndNamesTheGameAndItsVersion) {
 }
 
 TEST_F(ProductTest, ManPageRendersWithoutWarningsAndTellsHowToStartOver) {
-  const fs::path page = Share() / "man/man6/alkash-street.6";
+  // Compressed, as Debian wants man pages; man reads it so anywhere.
+  const fs::path page = Share() / "man/man6/alkash-street.6.gz";
   ASSERT_TRUE(fs::exists(page));
   // Only the warnings reach the output; the page itself goes to /dev/null.
   const CommandResult warnings = RunCommand(
@@ -368,18 +591,44 @@ TEST_F(ProductTest, ManPageRendersWithoutWarningsAndTellsHowToStartOver) {
 
 // ---------------------------------------------------------------- package
 
-TEST(DebianPackageTest, HoldsTheWholeProductAndItsRuntimeDependencies) {
-  TempDir out;
-  const CommandResult build = RunWithErrors(
-      {CPACK_BIN, "-G", "DEB", "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake", "-B", out.Path()});
-  ASSERT_EQ(build.exitCode, 0) << build.output;
-  const std::string deb = out.File("alkash-street_" PRODUCT_VERSION "_amd64.deb");
-  ASSERT_TRUE(fs::exists(deb)) << build.output;
+// The package is signed by whoever builds it (DEB_MAINTAINER); the tests
+// name themselves.
+const std::string kTestMaintainer = "alkash-street package test <package-test@alkash-street.example>";
 
+// Builds the Debian package of the build into `out` with `maintainer`.
+CommandResult BuildPackage(const TempDir& out, const std::string& maintainer) {
+  return RunWithErrors({CPACK_BIN, "-G", "DEB", "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake", "-B",
+                        out.Path(), "-D", "CPACK_PACKAGE_CONTACT=" + maintainer});
+}
+
+class DebianPackageTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    out_ = new TempDir;
+    build_ = new CommandResult(BuildPackage(*out_, kTestMaintainer));
+  }
+  static void TearDownTestSuite() {
+    delete build_;
+    delete out_;
+  }
+  void SetUp() override {
+    ASSERT_EQ(build_->exitCode, 0) << build_->output;
+    ASSERT_TRUE(fs::exists(Deb())) << build_->output;
+  }
+  static std::string Deb() { return out_->File("alkash-street_" PRODUCT_VERSION "_amd64.deb"); }
+
+  static TempDir* out_;
+  static CommandResult* build_;
+};
+TempDir* DebianPackageTest::out_ = nullptr;
+CommandResult* DebianPackageTest::build_ = nullptr;
+
+TEST_F(DebianPackageTest, HoldsTheWholeProductAndItsRuntimeDependencies) {
+  const std::string deb = Deb();
   const CommandResult contents = RunCommand({"dpkg-deb", "--contents", deb});
   ASSERT_EQ(contents.exitCode, 0);
   for (const std::string path : {
-           "./usr/bin/alkash-street",
+           "./usr/games/alkash-street",
            "./usr/libexec/alkash-street/main",
            "./usr/libexec/alkash-street/showreel",
            "./usr/libexec/alkash-street/check-level",
@@ -394,35 +643,90 @@ TEST(DebianPackageTest, HoldsTheWholeProductAndItsRuntimeDependencies) {
            "./usr/share/icons/hicolor/48x48/apps/alkash-street.png",
            "./usr/share/icons/hicolor/256x256/apps/alkash-street-showreel.png",
            "./usr/share/metainfo/io.github.alkash_street.alkash_street.metainfo.xml",
-           "./usr/share/man/man6/alkash-street.6",
+           "./usr/share/man/man6/alkash-street.6.gz",
            "./usr/share/doc/alkash-street/copyright",
+           "./usr/share/doc/alkash-street/changelog.gz",
+           "./usr/share/lintian/overrides/alkash-street",
        }) {
     EXPECT_TRUE(Contains(contents.output, " " + path + "\n") || Contains(contents.output, " " + path + " -> "))
         << path << " not in the package:\n"
         << contents.output;
   }
-  // Only the product: no tests, benchmarks or repository files.
-  for (const std::string stray : {"_tests", "bench_", ".gitattributes"}) {
+  // Only the product: no tests, benchmarks or repository files, and the
+  // launcher only where Debian's games policy wants it.
+  for (const std::string stray : {"_tests", "bench_", ".gitattributes", "./usr/bin/"}) {
     EXPECT_FALSE(Contains(contents.output, stray)) << stray << " in the package";
   }
   // The launcher and the programs can be run by anyone.
   for (const std::string program :
-       {"./usr/bin/alkash-street", "./usr/libexec/alkash-street/main", "./usr/libexec/alkash-street/check-level"}) {
+       {"./usr/games/alkash-street", "./usr/libexec/alkash-street/main", "./usr/libexec/alkash-street/check-level"}) {
     const size_t at = contents.output.find(" " + program + "\n");
     ASSERT_NE(at, std::string::npos);
     const size_t line = contents.output.rfind('\n', at) + 1;
     EXPECT_EQ(contents.output.substr(line, 10), "-rwxr-xr-x") << program;
   }
 
-  const CommandResult fields = RunCommand({"dpkg-deb", "--field", deb, "Package", "Version", "Depends"});
+  const CommandResult fields =
+      RunCommand({"dpkg-deb", "--field", deb, "Package", "Version", "Section", "Maintainer", "Depends"});
   EXPECT_TRUE(Contains(fields.output, "Package: alkash-street\n")) << fields.output;
   EXPECT_TRUE(Contains(fields.output, "Version: " PRODUCT_VERSION "\n")) << fields.output;
+  EXPECT_TRUE(Contains(fields.output, "Section: games\n")) << fields.output;
+  EXPECT_TRUE(Contains(fields.output, "Maintainer: " + kTestMaintainer + "\n")) << fields.output;
   // Found in the programs by dpkg-shlibdeps, and those they only open at
   // run time, named by hand.
   for (const std::string dependency : {"libsdl2-2.0-0", "libirrlicht1.8", "libespeak-ng1", "libvorbisfile3",
                                        "libfreetype6", "libfontconfig1", "espeak-ng-data", "fonts-dejavu-extra",
-                                       "libgl1-mesa-dri", "xfonts-base"}) {
+                                       "libgl1-mesa-dri"}) {
     EXPECT_TRUE(Contains(fields.output, dependency)) << dependency << " not in:\n" << fields.output;
+  }
+}
+
+// Debian's own checker finds nothing to warn about; what it is told to
+// pass over is in the package's override file, each with its reason.
+TEST_F(DebianPackageTest, LintianFindsNoErrorAndNoWarning) {
+  const CommandResult lintian = RunWithErrors({"lintian", "--fail-on", "error,warning", Deb()});
+  EXPECT_EQ(lintian.exitCode, 0) << lintian.output;
+  std::istringstream lines(lintian.output);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+  }
+}
+
+// The package's changelog is a native package's, in Debian's form, its
+// latest entry the package's version, signed by the package's maintainer.
+TEST_F(DebianPackageTest, ChangelogNamesTheVersionAndTheMaintainer) {
+  const CommandResult changelog = RunCommand(
+      {"sh", "-c", "dpkg-deb --fsys-tarfile \"$0\" | tar -xO ./usr/share/doc/alkash-street/changelog.gz | gzip -dc",
+       Deb()});
+  ASSERT_EQ(changelog.exitCode, 0);
+  EXPECT_EQ(changelog.output.rfind("alkash-street (" PRODUCT_VERSION ") ", 0), 0u) << changelog.output;
+  EXPECT_TRUE(Contains(changelog.output, "\n -- " + kTestMaintainer + "  ")) << changelog.output;
+}
+
+// Unpacked anywhere, the package's launcher in games/ finds the programs
+// and the data of its own tree: the checker it runs reads that data.
+TEST_F(DebianPackageTest, LauncherInGamesFindsItsTree) {
+  TempDir root;
+  ASSERT_EQ(RunCommand({"dpkg-deb", "-x", Deb(), root.Path()}).exitCode, 0);
+  const std::string launcher = root.File("usr/games/alkash-street");
+  EXPECT_EQ(RunCommand({launcher, "--version"}).output, "alkash-street " PRODUCT_VERSION "\n");
+  // Without this picture the level cannot be built: only the data of the
+  // unpacked tree lacks it.
+  fs::remove(root.File("usr/share/alkash-street/Image/asflt8.bmp"));
+  Write(root.File("mine"), "<ASFALT>\nType= \"8\"\n</ASFALT>\n");
+  const CommandResult check = RunWithErrors({launcher, "check-level", root.File("mine")});
+  EXPECT_EQ(check.exitCode, 2) << check.output;
+  EXPECT_TRUE(Contains(check.output, "ASFALT of Type 8 has no picture")) << check.output;
+}
+
+// Without a maintainer there is no package, and cpack says what to set.
+TEST(DebianPackageMaintainerTest, NoPackageWithoutAMaintainer) {
+  for (const std::string maintainer : {"", "alkash-street", "<someone@example.org>"}) {
+    TempDir out;
+    const CommandResult build = BuildPackage(out, maintainer);
+    EXPECT_NE(build.exitCode, 0) << maintainer << "\n" << build.output;
+    EXPECT_TRUE(Contains(build.output, "-DDEB_MAINTAINER=")) << maintainer << "\n" << build.output;
+    EXPECT_FALSE(fs::exists(out.File("alkash-street_" PRODUCT_VERSION "_amd64.deb"))) << maintainer;
   }
 }
 
