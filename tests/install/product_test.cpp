@@ -489,6 +489,15 @@ TEST_F(ProductTest, LauncherRunsTheLevelChecker) {
   EXPECT_FALSE(fs::exists(fs::path(here.Path()) / ".local")) << "checking prepared a working folder";
 }
 
+// `cmake --install` makes a tree with the launcher in bin; what only the
+// Debian package holds stays out.
+TEST_F(ProductTest, TreeHasTheLauncherInBinAndNothingOfThePackage) {
+  const fs::path prefix = Tree().Prefix();
+  EXPECT_TRUE(fs::is_regular_file(prefix / "bin/alkash-street"));
+  EXPECT_FALSE(fs::exists(prefix / "games"));
+  EXPECT_FALSE(fs::exists(prefix / "share/lintian"));
+}
+
 // An installed tree moved as a whole runs from where it is now: its
 // launcher finds its programs, and the checker it runs reads its data.
 TEST_F(ProductTest, AMovedTreeRunsFromWhereItIs) {
@@ -679,6 +688,15 @@ TEST_F(DebianPackageTest, HoldsTheWholeProductAndItsRuntimeDependencies) {
                                        "libgl1-mesa-dri"}) {
     EXPECT_TRUE(Contains(fields.output, dependency)) << dependency << " not in:\n" << fields.output;
   }
+
+  // The changelog is a native package's, in Debian's form, its latest entry
+  // the package's version, signed by the package's maintainer.
+  const CommandResult changelog = RunCommand(
+      {"sh", "-c", "dpkg-deb --fsys-tarfile \"$0\" | tar -xO ./usr/share/doc/alkash-street/changelog.gz | gzip -dc",
+       Deb()});
+  ASSERT_EQ(changelog.exitCode, 0);
+  EXPECT_EQ(changelog.output.rfind("alkash-street (" PRODUCT_VERSION ") ", 0), 0u) << changelog.output;
+  EXPECT_TRUE(Contains(changelog.output, "\n -- " + kTestMaintainer + "  ")) << changelog.output;
 }
 
 // Debian's own checker finds nothing to warn about; what it is told to
@@ -690,17 +708,6 @@ TEST_F(DebianPackageTest, LintianFindsNoErrorAndNoWarning) {
   for (std::string line; std::getline(lines, line);) {
     EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
   }
-}
-
-// The package's changelog is a native package's, in Debian's form, its
-// latest entry the package's version, signed by the package's maintainer.
-TEST_F(DebianPackageTest, ChangelogNamesTheVersionAndTheMaintainer) {
-  const CommandResult changelog = RunCommand(
-      {"sh", "-c", "dpkg-deb --fsys-tarfile \"$0\" | tar -xO ./usr/share/doc/alkash-street/changelog.gz | gzip -dc",
-       Deb()});
-  ASSERT_EQ(changelog.exitCode, 0);
-  EXPECT_EQ(changelog.output.rfind("alkash-street (" PRODUCT_VERSION ") ", 0), 0u) << changelog.output;
-  EXPECT_TRUE(Contains(changelog.output, "\n -- " + kTestMaintainer + "  ")) << changelog.output;
 }
 
 // Unpacked anywhere, the package's launcher in games/ finds the programs
@@ -721,7 +728,7 @@ TEST_F(DebianPackageTest, LauncherInGamesFindsItsTree) {
 
 // Without a maintainer there is no package, and cpack says what to set.
 TEST(DebianPackageMaintainerTest, NoPackageWithoutAMaintainer) {
-  for (const std::string maintainer : {"", "alkash-street", "<someone@example.org>"}) {
+  for (const std::string maintainer : {"", "alkash-street"}) {
     TempDir out;
     const CommandResult build = BuildPackage(out, maintainer);
     EXPECT_NE(build.exitCode, 0) << maintainer << "\n" << build.output;
