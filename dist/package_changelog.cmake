@@ -8,6 +8,8 @@ if(NOT CPACK_PACKAGE_CONTACT MATCHES "^[^<>]*[^<> ] <[^<>@ ]+@[^<>@ ]+>$")
 endif()
 file(READ ${CPACK_PRODUCT_CHANGELOG} changelog)
 string(REPLACE "@MAINTAINER@" "${CPACK_PACKAGE_CONTACT}" changelog "${changelog}")
+# The staged files of a package of all components in one (see
+# CPACK_COMPONENTS_GROUPING) are in this folder.
 set(docdir ${CPACK_TEMPORARY_DIRECTORY}/ALL_COMPONENTS_IN_ONE${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_PRODUCT_DOCDIR})
 file(WRITE ${docdir}/changelog "${changelog}")
 execute_process(COMMAND ${CPACK_PRODUCT_GZIP} -9nf ${docdir}/changelog COMMAND_ERROR_IS_FATAL ANY)
