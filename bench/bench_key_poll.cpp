@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/Forms.h"
+#include "game_layout.h"
 #include "platform/sdl/SdlBackend.h"
 
 namespace {
@@ -23,13 +24,7 @@ using namespace platform;
 class EmptyForm : public TForm {
  public:
   EmptyForm() {
-    Left = 192;
-    Top = 114;
-    ClientWidth = 688;
-    ClientHeight = 446;
-    BorderStyle = bsNone;
-    viewer.Width = 688;
-    viewer.Height = 446;
+    testsupport::LikeMainForm(*this, viewer);
     RegisterViewer(&viewer);
   }
   TGLSceneViewer viewer;

@@ -22,7 +22,10 @@
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
+#include "game_fixture.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "street_level.h"
+#include "temp_dir.h"
 #include "uGameManager.h"
 #include "uGameObjectList.h"
 #include "uGameObjects.h"
@@ -33,84 +36,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The game on the headless back end, in a temporary working directory with
-// copies of the game's pictures and progress file.
-class BenchGame {
+// A temporary working directory with copies of the game's pictures and
+// progress file.
+struct GameFiles {
+  GameFiles() {
+    fs::copy(fs::path(ASSETS_DIR) / "Image", fs::path(dir.Path()) / "Image", fs::copy_options::recursive);
+    fs::copy(fs::path(ASSETS_DIR) / "Save", fs::path(dir.Path()) / "Save");
+  }
+  testsupport::TempWorkDir dir;
+};
+
+// The game on the headless back end, in its files.
+class BenchGame : GameFiles {
  public:
   BenchGame() {
-    char pattern[] = "/tmp/bench_level_load.XXXXXX";
-    if (!::mkdtemp(pattern)) std::abort();
-    dir_ = pattern;
-    fs::copy(fs::path(ASSETS_DIR) / "Image", dir_ / "Image", fs::copy_options::recursive);
-    fs::copy(fs::path(ASSETS_DIR) / "Save", dir_ / "Save");
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-    application_ = std::make_unique<platform::TApplication>(backend_);
-    platform::Application->Initialize();
-    platform::Application->CreateForm(mainForm);
-    if (!mainForm || !mainForm->manager) std::abort();
+    if (!game_.Manager()) std::abort();
   }
-  ~BenchGame() {
-    application_->DestroyMainForm();
-    application_.reset();
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-  TGameManager& Manager() { return *mainForm->manager; }
+  TGameManager& Manager() { return *game_.Manager(); }
 
   // The file name of a generated level of `elements` elements (made once).
   const std::string& Level(int64_t elements) {
     auto it = levels_.find(elements);
     if (it != levels_.end()) return it->second;
     const std::string name = "level_" + std::to_string(elements);
-    std::ofstream(name, std::ios::binary) << GenerateLevel(elements);
+    std::ofstream(name, std::ios::binary) << testsupport::StreetLevelText(elements);
     return levels_[elements] = name;
   }
 
  private:
-  // A street as the game's levels lay it out: rows of tiles one unit apart,
-  // grass on the verges and asphalt of eight kinds in the middle, with a
-  // lantern and a passer-by now and then (about 46/46/4/4 per cent).
-  static std::string GenerateLevel(int64_t elements) {
-    TGrass grass;
-    TAsfalt asfalt(1);
-    TLighter lighter;
-    TCitizen citizen;
-    platform::TStringList lines;
-    std::string text;
-    uint32_t random = 2024;
-    auto next = [&random] { return random = random * 1664525u + 1013904223u; };
-    for (int64_t i = 0; i < elements; ++i) {
-      const float row = -13.5f + static_cast<float>(i / 24);
-      const int column = static_cast<int>(i % 24);
-      TGameObject* object;
-      if (column == 23) {
-        object = &lighter;
-        object->SetPosition(-2.88f, row + 0.25f, 0);
-      } else if (column == 22) {
-        object = &citizen;
-        object->SetPosition(static_cast<float>(next() % 1100) / 100.0f - 5.5f, row + 0.35f, 0);
-      } else if (column % 2 == 0) {
-        object = &grass;
-        object->SetPosition(-5.5f + static_cast<float>(column / 2), row, 0);
-      } else {
-        object = &asfalt;
-        object->SetPosition(-5.5f + static_cast<float>(column / 2), row, 0);
-        object->TypeNumber = 1 + static_cast<int32_t>(next() % 8);
-      }
-      object->SaveToLines(lines);
-      if (lines.Count() >= 6000) {
-        text += lines.Text();
-        lines.Clear();
-      }
-    }
-    text += lines.Text();
-    return text;
-  }
-
-  fs::path dir_, previous_;
-  platform::THeadlessBackend backend_;
-  std::unique_ptr<platform::TApplication> application_;
+  testsupport::HeadlessGame game_;
   std::map<int64_t, std::string> levels_;
 };
 

@@ -19,6 +19,7 @@
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Scene.h"
+#include "game_layout.h"
 #include "platform/sdl/SdlBackend.h"
 
 namespace {
@@ -46,20 +47,10 @@ TPicture Picture(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
 class StreetForm : public TForm {
  public:
   explicit StreetForm(int sprites) {
-    Left = 192;
-    Top = 114;
-    ClientWidth = 688;
-    ClientHeight = 446;
-    BorderStyle = bsNone;
-    viewer.Width = 688;
-    viewer.Height = 446;
+    testsupport::LikeMainForm(*this, viewer);
     world = new TGLDummyCube(&scene.Objects());
     camera = new TGLCamera(&scene.Objects());
-    camera->CameraStyle = csOrthogonal;
-    camera->SceneScale = 0.2f;
-    camera->FocalLength = 50;
-    camera->DepthOfView = 100;
-    camera->SetPosition(0, -10, 1);
+    SetUpWorldCamera(*camera);
     viewer.Camera = camera;
     RegisterViewer(&viewer);
     // The screenful around the camera (y -13.24 to -6.76) first, then the

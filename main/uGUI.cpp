@@ -8,9 +8,6 @@ namespace {
 
 constexpr char kNormalPicture[] = "Image\\GUI\\button.bmp";
 constexpr char kActivePicture[] = "Image\\GUI\\buttonActiv.bmp";
-constexpr float kButtonWidth = 400;
-constexpr float kButtonHeight = 50;
-constexpr float kCaptionIndent = 45;
 constexpr float kPictureGamma = 0.2f;
 
 }  // namespace

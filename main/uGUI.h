@@ -8,6 +8,11 @@
 #include "platform/Classes.h"
 #include "platform/Scene.h"
 
+// A button's size and where its caption begins, from the button's left edge.
+inline constexpr float kButtonWidth = 400;
+inline constexpr float kButtonHeight = 50;
+inline constexpr float kCaptionIndent = 45;
+
 struct TRect {
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };

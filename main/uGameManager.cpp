@@ -284,12 +284,12 @@ void TGameManager::BuildMenu() {
   btnStart = new TMyButton();
   btnExit = new TMyButton();
 
-  btnStart->SetPosition(static_cast<float>(W / 2), H / 2 - 0.5f * btnStart->Height, 0);
+  btnStart->SetPosition(MenuButtonX(W), StartButtonY(H), 0);
   btnStart->OnClick = {this, &TGameManager::StartGame};
   btnStart->SetCaption(StartCaption());
   btnStart->HitRect = HitRectOf(*btnStart);
 
-  btnExit->SetPosition(static_cast<float>(W / 2), H / 2 + 0.75f * btnExit->Height, 0);
+  btnExit->SetPosition(MenuButtonX(W), ExitButtonY(H), 0);
   btnExit->SetCaption(ExitCaption());
   btnExit->HitRect = HitRectOf(*btnExit);
   btnExit->OnClick = {this, &TGameManager::ExitGame};

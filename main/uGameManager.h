@@ -63,6 +63,12 @@ inline constexpr float kPointsPerFrame = 1.0f;
 inline constexpr char kSaveFileName[] = "Save";
 inline constexpr char kLevelFilePrefix[] = "level";
 
+// The menu buttons' centres in a client area of `width` x `height` pixels:
+// the start button just above the middle, the exit button below it.
+inline constexpr float MenuButtonX(int width) { return static_cast<float>(width / 2); }
+inline constexpr float StartButtonY(int height) { return height / 2 - 0.5f * kButtonHeight; }
+inline constexpr float ExitButtonY(int height) { return height / 2 + 0.75f * kButtonHeight; }
+
 // ---------------------------------------------------------------- level files
 // The loader's rules, shared with the level tools so that they read a level
 // exactly as the game does.

@@ -24,18 +24,26 @@ TPicture LoadSplashPicture() {
   return DecodeBitmap(std::string(reinterpret_cast<const char*>(kSplashBitmap), kSplashBitmapSize));
 }
 
+void SetUpWorldCamera(TGLCamera& camera) {
+  camera.CameraStyle = csOrthogonal;
+  camera.SceneScale = 0.2f;
+  camera.FocalLength = 50;
+  camera.DepthOfView = 100;
+  camera.SetPosition(0, -10, 1);
+}
+
 TmainForm::TmainForm() {
   Caption = "mainForm";
   BorderStyle = bsNone;
-  Left = 192;
-  Top = 114;
-  ClientWidth = 688;
-  ClientHeight = 446;
+  Left = kMainFormLeft;
+  Top = kMainFormTop;
+  ClientWidth = kMainFormWidth;
+  ClientHeight = kMainFormHeight;
 
   Viewer.Left = 0;
   Viewer.Top = 0;
-  Viewer.Width = 688;
-  Viewer.Height = 446;
+  Viewer.Width = kMainFormWidth;
+  Viewer.Height = kMainFormHeight;
   Viewer.OnMouseDown = {this, &TmainForm::ViewerMouseDown};
   Viewer.OnMouseMove = {this, &TmainForm::ViewerMouseMove};
   Viewer.OnMouseUp = {this, &TmainForm::ViewerMouseUp};
@@ -60,11 +68,7 @@ TmainForm::TmainForm() {
   mainMenu = new TGLDummyCube(&scene.Objects());
   world = new TGLDummyCube(&scene.Objects());
   Camera = new TGLCamera(&scene.Objects());
-  Camera->CameraStyle = csOrthogonal;
-  Camera->SceneScale = 0.2f;
-  Camera->FocalLength = 50;
-  Camera->DepthOfView = 100;
-  Camera->SetPosition(0, -10, 1);
+  SetUpWorldCamera(*Camera);
   LightSource = new TGLLightSource(Camera);
   LightSource->SpotCutOff = 180;
   LightSource->ConstAttenuation = 1;

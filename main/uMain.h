@@ -48,5 +48,16 @@ class TmainForm : public platform::TForm {
 
 extern TmainForm* mainForm;
 
+// The main form's place on the screen and its client size, in pixels; the
+// viewer fills it.
+inline constexpr int kMainFormLeft = 192;
+inline constexpr int kMainFormTop = 114;
+inline constexpr int kMainFormWidth = 688;
+inline constexpr int kMainFormHeight = 446;
+
+// The camera the world is seen through, as the main form sets it up:
+// orthogonal, ten units across the viewer's width, at the player's start.
+void SetUpWorldCamera(platform::TGLCamera& camera);
+
 // The splash picture built into the program (a 400 x 400, 256-colour bitmap).
 platform::TPicture LoadSplashPicture();

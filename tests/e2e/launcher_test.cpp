@@ -18,6 +18,7 @@
 
 #include "installed_tree.h"
 #include "main_run.h"
+#include "temp_dir.h"
 
 namespace maintest {
 namespace {
@@ -25,17 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+constexpr auto Read = testsupport::ReadWhole;
+constexpr auto Write = testsupport::WriteWhole;
 
 // Every file under `folder` with its size and modification time: enough to
 // see that nothing was written there.

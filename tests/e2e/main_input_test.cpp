@@ -144,19 +144,6 @@ class TestDisplay {
     XSync(display_, False);
   }
 
-  // The window manager's close command (WM_DELETE_WINDOW).
-  void AskToClose(unsigned long window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
-    XSync(display_, False);
-  }
-
  private:
   Display* display_;
   Window window_ = 0;
@@ -224,7 +211,7 @@ TEST_F(MainInputTest, KeyReleasedDuringTheLevelBoxDoesNotMoveThePlayer) {
 
   TestDisplay x;
   ASSERT_TRUE(x.Open());
-  x.AskToClose(run.Window().Id());
+  run.Window().RequestClose();
   const std::optional<int> exitCode = run.Process().WaitForExit(30s);
   ASSERT_TRUE(exitCode.has_value()) << "the game did not end on the close command";
   EXPECT_EQ(*exitCode, 0) << run.Stderr();
@@ -360,7 +347,7 @@ TEST_F(MainInputTest, ClickOnStartDuringAnErrorBoxDoesNothingAfterIt) {
 
   // Whatever the game does next comes before the close command: a start
   // would stop it in a second box, "level7" not found.
-  x.AskToClose(run.Window().Id());
+  run.Window().RequestClose();
   std::optional<unsigned long> second;
   ASSERT_TRUE(WaitUntil(
       [&] {

@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -108,22 +107,16 @@ MainRun::MainRun(const std::string& saveContent, const std::map<std::string, std
   }
   for (const auto& [name, content] : ownFiles) std::ofstream(dir_.File(name), std::ios::binary) << content;
   std::ofstream(dir_.File("Save"), std::ios::binary) << saveContent;
-  testsupport::ChildProcess::Options run;
-  run.argv = {MAIN_BIN};
-  run.workingDirectory = dir_.Path();
-  run.environment = {
-      {"LANG", "C.UTF-8"},
-      {"SDL_VIDEODRIVER", "x11"},
-      {"SDL_AUDIODRIVER", "dummy"},
-  };
-  for (const auto& [name, value] : environment) run.environment[name] = value;
-  run.stdoutFile = dir_.File("stdout.txt");
-  run.stderrFile = dir_.File("stderr.txt");
-  process_ = std::make_unique<testsupport::ChildProcess>(run);
+  Start({MAIN_BIN}, dir_.Path(), environment);
 }
 
 MainRun::MainRun(const std::vector<std::string>& argv, const std::string& workingDirectory,
                  const std::map<std::string, std::optional<std::string>>& environment) {
+  Start(argv, workingDirectory, environment);
+}
+
+void MainRun::Start(const std::vector<std::string>& argv, const std::string& workingDirectory,
+                    const std::map<std::string, std::optional<std::string>>& environment) {
   testsupport::ChildProcess::Options run;
   run.argv = argv;
   run.workingDirectory = workingDirectory;
@@ -161,14 +154,6 @@ std::optional<unsigned long> MainRun::MessageBox() const {
   const std::vector<unsigned long> boxes = testsupport::TopLevelWindowsTitled("main");
   if (boxes.empty()) return std::nullopt;
   return boxes.front();
-}
-
-std::string MainRun::Keep(const Screenshot& picture, const std::string& what) {
-  static std::atomic<int> counter{0};
-  std::string name;
-  for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  const std::string path = testing::TempDir() + "main_" + std::to_string(++counter) + "_" + name.substr(0, 40) + ".ppm";
-  return picture.SavePpm(path) ? path : "(could not be saved)";
 }
 
 }  // namespace maintest

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game_layout.h"
 #include "process.h"
 #include "temp_dir.h"
 #include "wait.h"
@@ -26,11 +27,15 @@ using testsupport::Pixel;
 using testsupport::Rect;
 using testsupport::Screenshot;
 
-inline constexpr int kWidth = 688, kHeight = 446;
-// Menu buttons (client pixels) and where their captions are drawn.
-inline constexpr int kStartX = 344, kStartY = 198, kExitX = 344, kExitY = 261;
-inline constexpr Rect kStartCaption{189, 186, 489, 206};
-inline constexpr Rect kExitCaption{189, 248, 300, 268};
+inline constexpr int kWidth = kMainFormWidth, kHeight = kMainFormHeight;
+// Menu buttons (client pixels) and where their captions are drawn: from
+// where each begins, as far as its text reaches in the game's font.
+inline constexpr int kStartX = testsupport::kMenuButtonX, kStartY = testsupport::kStartButtonY;
+inline constexpr int kExitX = testsupport::kMenuButtonX, kExitY = testsupport::kExitButtonY;
+inline constexpr Rect kStartCaption{testsupport::kCaptionLeft, testsupport::kStartCaptionTop,
+                                    testsupport::kCaptionLeft + 300, testsupport::kStartCaptionTop + 20};
+inline constexpr Rect kExitCaption{testsupport::kCaptionLeft, testsupport::kExitCaptionTop,
+                                   testsupport::kCaptionLeft + 111, testsupport::kExitCaptionTop + 20};
 // The score text starts at (600, 10).
 inline constexpr Rect kScoreArea{598, 8, 688, 34};
 
@@ -95,23 +100,18 @@ class MainRun {
   template <typename Test>
   testing::AssertionResult WaitForPicture(const std::string& what, Test test, std::chrono::milliseconds timeout = 20s,
                                           Screenshot* seen = nullptr) {
-    Screenshot last;
-    if (testsupport::WaitUntil(
-            [&] {
-              last = Capture();
-              return !last.Empty() && test(last);
-            },
-            timeout, 50ms)) {
-      if (seen) *seen = last;
-      return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "never saw " << what << "; last picture: " << Keep(last, what);
+    return testsupport::WaitForPicture([this] { return Capture(); }, "main", what, test, timeout, 50ms, seen);
   }
 
   // Writes `picture` where it outlives the run and returns the path.
-  static std::string Keep(const Screenshot& picture, const std::string& what);
+  static std::string Keep(const Screenshot& picture, const std::string& what) {
+    return testsupport::KeepPicture(picture, "main", what);
+  }
 
  private:
+  void Start(const std::vector<std::string>& argv, const std::string& workingDirectory,
+             const std::map<std::string, std::optional<std::string>>& environment);
+
   testsupport::TempDir dir_;
   std::unique_ptr<testsupport::ChildProcess> process_;
   std::optional<testsupport::X11Window> window_;

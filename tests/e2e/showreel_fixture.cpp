@@ -1,7 +1,6 @@
 #include "showreel_fixture.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -98,15 +97,6 @@ int ScreenShown(const Screenshot& s) {
 }
 
 Screenshot ShowreelRun::Capture() const { return window_.value().Capture(); }
-
-std::string ShowreelRun::Keep(const Screenshot& picture, const std::string& what) {
-  static std::atomic<int> counter{0};
-  std::string name;
-  for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  const std::string path = testing::TempDir() + "showreel_" + std::to_string(++counter) + "_" +
-                           name.substr(0, 40) + ".ppm";
-  return picture.SavePpm(path) ? path : "(could not be saved)";
-}
 
 std::vector<float> ShowreelRun::Listen(double seconds) {
   const int64_t from = audio_.Frames();

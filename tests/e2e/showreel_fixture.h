@@ -96,21 +96,13 @@ class ShowreelRun {
   template <typename Test>
   testing::AssertionResult WaitForPicture(const std::string& what, Test test,
                                           std::chrono::milliseconds timeout = 15s) {
-    Screenshot last;
-    if (testsupport::WaitUntil(
-            [&] {
-              last = Capture();
-              return !last.Empty() && test(last);
-            },
-            timeout, 30ms)) {
-      return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure()
-           << "never saw " << what << "; last picture: " << Keep(last, what);
+    return testsupport::WaitForPicture([this] { return Capture(); }, "showreel", what, test, timeout, 30ms);
   }
 
   // Writes `picture` where it outlives the run and returns the path.
-  static std::string Keep(const Screenshot& picture, const std::string& what);
+  static std::string Keep(const Screenshot& picture, const std::string& what) {
+    return testsupport::KeepPicture(picture, "showreel", what);
+  }
 
   // The mixed sound of the next `seconds`, waiting for the output to write it.
   std::vector<float> Listen(double seconds);

@@ -368,14 +368,8 @@ TEST(SaveWritingTest, WrittenSaveIsReadableByTheOwnerAndOthers) {
 
 // ---------------------------------------------------------------- levels
 
-class LevelFailureTest : public testing::Test {
+class LevelFailureTest : public GameAtLevelTest {
  protected:
-  void Build(int level) {
-    WriteGameFiles(dir, level);
-    game = std::make_unique<HeadlessGame>();
-    ASSERT_NE(game->Manager(), nullptr) << game->MessagesUtf8();
-    PassSplash(*game);
-  }
   std::string OpenError(const std::string& name) {
     return "Cannot open file \"" + dir.Path() + "/" + name + "\". No such file or directory.";
   }
@@ -386,10 +380,6 @@ class LevelFailureTest : public testing::Test {
     ASSERT_TRUE(game->RunFrame(0));
     ASSERT_EQ(game->Manager()->state, kStateMenu);
   }
-  TGameManager& M() { return *game->Manager(); }
-
-  TempWorkDir dir;
-  std::unique_ptr<HeadlessGame> game;
 };
 
 // A missing level at the start: the error is shown, the game plays on with

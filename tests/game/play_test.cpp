@@ -26,23 +26,13 @@ const char kIntro[] =
     "Ваша цель: пройти до конца уровня задев как можно меньше прохожих\r"
     " и набрать побольше очков";
 
-// A game in a working directory of its own, built with "Save" holding
-// `level`; the test writes the level files it needs and starts it.
-class PlayTest : public testing::Test {
+// A game built with "Save" holding a level; the test writes the level files
+// it needs and starts it.
+class PlayTest : public GameAtLevelTest {
  protected:
-  void Build(int level) {
-    WriteGameFiles(dir, level);
-    game = std::make_unique<HeadlessGame>();
-    ASSERT_NE(game->Manager(), nullptr) << game->MessagesUtf8();
-    PassSplash(*game);
-  }
   // Clicks the start button; the frame step of that pass covers `seconds`.
   void Start(double seconds = 0) { ASSERT_TRUE(ClickAt(*game, kStartX, kStartY, seconds)); }
-  TGameManager& M() { return *game->Manager(); }
   TAlkash& Player() { return *game->Manager()->player; }
-
-  TempWorkDir dir;
-  std::unique_ptr<HeadlessGame> game;
 };
 
 TEST_F(PlayTest, StartBuildsThePlayerFirstThenTheLevel) {

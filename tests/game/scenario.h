@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "game_fixture.h"
+#include "game_layout.h"
 #include "platform/Classes.h"
 #include "platform/Forms.h"
 #include "uGameManager.h"
@@ -22,10 +24,11 @@ namespace scenario {
 using platform::TMessageKind;
 using platform::TMouseAction;
 using testsupport::HeadlessGame;
+using testsupport::WriteGameFiles;
 
-// The two menu buttons' centres (the window is 688 x 446).
-inline constexpr int kStartX = 344, kStartY = 198;
-inline constexpr int kExitX = 344, kExitY = 261;
+// The two menu buttons' centres.
+inline constexpr int kStartX = testsupport::kMenuButtonX, kStartY = testsupport::kStartButtonY;
+inline constexpr int kExitX = testsupport::kMenuButtonX, kExitY = testsupport::kExitButtonY;
 
 // One element of a level file, in the form the level writer uses.
 inline std::string Element(const std::string& kind, float x, float y, int type = 0) {
@@ -91,5 +94,22 @@ inline std::vector<std::string> Shown(const HeadlessGame& game, TMessageKind kin
 }
 
 inline std::string ScoreText(HeadlessGame& game) { return platform::AnsiToUtf8(game.Form().score->Text); }
+
+// A game in a working directory of its own: the test writes the level files
+// it needs, then Build(level) writes the game's files with "Save" holding
+// `level`, builds the form and gets past the splash.
+class GameAtLevelTest : public testing::Test {
+ protected:
+  void Build(int level) {
+    WriteGameFiles(dir, level);
+    game = std::make_unique<HeadlessGame>();
+    ASSERT_NE(game->Manager(), nullptr) << game->MessagesUtf8();
+    PassSplash(*game);
+  }
+  TGameManager& M() { return *game->Manager(); }
+
+  testsupport::TempWorkDir dir;
+  std::unique_ptr<HeadlessGame> game;
+};
 
 }  // namespace scenario

@@ -30,17 +30,8 @@ using testsupport::InstalledTree;
 using testsupport::RunCommand;
 using testsupport::TempDir;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+constexpr auto Read = testsupport::ReadWhole;
+constexpr auto Write = testsupport::WriteWhole;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "game_layout.h"
 #include "platform/Errors.h"
 
 namespace rendertest {
@@ -9,23 +10,13 @@ namespace rendertest {
 using namespace platform;
 
 RenderForm::RenderForm() {
-  Left = 192;
-  Top = 114;
-  ClientWidth = kWidth;
-  ClientHeight = kHeight;
-  BorderStyle = bsNone;
+  testsupport::LikeMainForm(*this, viewer);
   Caption = "render test";
-  viewer.Width = kWidth;
-  viewer.Height = kHeight;
   viewer.BackgroundColor = Hex(kBackground) << 8 | 0xFF;
   front = new TGLDummyCube(&scene.Objects());
   world = new TGLDummyCube(&scene.Objects());
   camera = new TGLCamera(&scene.Objects());
-  camera->CameraStyle = csOrthogonal;
-  camera->SceneScale = 0.2f;
-  camera->FocalLength = 50;
-  camera->DepthOfView = 100;
-  camera->SetPosition(0, -10, 1);
+  SetUpWorldCamera(*camera);
   hud = new TGLDummyCube(&scene.Objects());
   viewer.Camera = camera;
   RegisterViewer(&viewer);

@@ -1,11 +1,10 @@
 // Render tests: the real SDL back end drawing small scenes built with the
 // platform model, read back pixel by pixel.
 //
-//   RenderForm   a form like the game's: a borderless 688 x 446 window at
-//                (192, 114), a viewer filling it, and a scene of
-//                `front` (group), `world` (group), `Camera` (set up as the
-//                game's: orthogonal, scene scale 0.2, focal length 50,
-//                depth of view 100, at (0, -10, 1)) and `hud` (group).
+//   RenderForm   a form like the game's: a borderless window of the main
+//                form's size and place, a viewer filling it, and a scene of
+//                `front` (group), `world` (group), `Camera` (set up by the
+//                game's own SetUpWorldCamera) and `hud` (group).
 //   RenderTest   a fixture sharing one TSdlBackend (and its window) among
 //                all render tests; Frame(form) draws a form and returns
 //                the picture.
@@ -24,13 +23,14 @@
 #include "platform/Graphics.h"
 #include "platform/Scene.h"
 #include "platform/sdl/SdlBackend.h"
+#include "uMain.h"
 #include "work_dir.h"
 
 namespace rendertest {
 
 using testsupport::Rgb;
 
-inline constexpr int kWidth = 688, kHeight = 446;
+inline constexpr int kWidth = kMainFormWidth, kHeight = kMainFormHeight;
 // Background of every RenderForm's viewer.
 inline constexpr Rgb kBackground{20, 30, 200};
 

@@ -6,7 +6,8 @@
 #                              the unit, game and demo test programs and the
 #                              fuzz targets
 #   build.sh thread <folder>   ThreadSanitizer: the demo's test program
-# Only the programs named are built, not the game's windowed back end.
+# Only the programs named are built, with what they link: the windowed back
+# end's library too, whose display-free parts the unit tests use.
 # ccache is used when CCACHE_DIR is set and ccache is there.
 set -euo pipefail
 src="$(cd "$(dirname "$0")/../.." && pwd)"

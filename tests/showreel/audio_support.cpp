@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "audio_capture.h"
 #include "platform/audio_debug.h"
 #include "wait.h"
 
@@ -64,18 +65,10 @@ double sineAmplitude(const std::vector<int16_t>& s, std::size_t from, std::size_
 }
 
 double toneAmplitude(const std::vector<int16_t>& s, std::size_t from, std::size_t to, double hz) {
-  const double w = 2 * M_PI * hz / kRate;
-  const double coeff = 2 * std::cos(w);
-  double s1 = 0, s2 = 0;
-  std::size_t n = 0;
-  for (std::size_t f = from; f < to && f * 2 < s.size(); ++f, ++n) {
-    const double s0 = s[f * 2] / 32768.0 + coeff * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  if (n == 0) return 0;
-  const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
-  return 2 * std::sqrt(std::max(0.0, power)) / double(n);
+  // Every 16-bit sample over 32768 is exact in a float.
+  std::vector<float> left;
+  for (std::size_t f = from; f < to && f * 2 < s.size(); ++f) left.push_back(float(s[f * 2]) / 32768.0f);
+  return testsupport::ToneAmplitude(left, hz, kRate);
 }
 
 double voicePitch(const std::vector<int16_t>& s) {

@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
+
+#include "wait.h"
 
 extern char** environ;
 
@@ -134,11 +135,7 @@ bool ChildProcess::Reap(bool block) {
 bool ChildProcess::Running() { return !Reap(false); }
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!Reap(false)) {
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  if (!WaitUntil([this] { return Reap(false); }, timeout, std::chrono::milliseconds(10))) return std::nullopt;
   return exitCode_;
 }
 

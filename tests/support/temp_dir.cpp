@@ -14,8 +14,25 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteWhole(const fs::path& path, const std::string& bytes) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// ---------------------------------------------------------------- TempDir
+
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "alkash-run-XXXXXX").string();
+  std::string pattern = (fs::temp_directory_path() / "alkash-test-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {
     throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
   }
@@ -38,12 +55,21 @@ void TempDir::LinkEntriesOf(const std::string& folder,
   }
 }
 
-std::string TempDir::ReadFile(const std::string& name) const {
-  std::ifstream in(File(name), std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+std::string TempDir::ReadFile(const std::string& name) const { return ReadWhole(File(name)); }
+
+void TempDir::WriteFile(const std::string& name, const std::string& bytes) const { WriteWhole(File(name), bytes); }
+
+bool TempDir::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
+
+void TempDir::Remove(const std::string& name) const { fs::remove_all(fs::path(path_) / name); }
+
+// ---------------------------------------------------------------- TempWorkDir
+
+TempWorkDir::TempWorkDir() : previous_(fs::current_path().string()) { fs::current_path(Path()); }
+
+TempWorkDir::~TempWorkDir() {
+  std::error_code ec;
+  fs::current_path(previous_, ec);
 }
 
 }  // namespace testsupport

@@ -15,47 +15,6 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
-// ---------------------------------------------------------------- TempWorkDir
-
-TempWorkDir::TempWorkDir() {
-  previous_ = fs::current_path().string();
-  std::string pattern = (fs::temp_directory_path() / "alkash-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data()))
-    throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
-  path_ = pattern;
-  fs::current_path(path_);
-}
-
-TempWorkDir::~TempWorkDir() {
-  std::error_code ec;
-  fs::current_path(previous_, ec);
-  fs::remove_all(path_, ec);
-}
-
-void TempWorkDir::WriteFile(const std::string& relative, const std::string& bytes) const {
-  fs::path full = fs::path(path_) / relative;
-  fs::create_directories(full.parent_path());
-  std::ofstream out(full, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + full.string());
-}
-
-std::string TempWorkDir::ReadFile(const std::string& relative) const {
-  std::ifstream in(fs::path(path_) / relative, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + relative);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool TempWorkDir::Exists(const std::string& relative) const {
-  return fs::exists(fs::path(path_) / relative);
-}
-
-void TempWorkDir::Remove(const std::string& relative) const {
-  fs::remove_all(fs::path(path_) / relative);
-}
-
 // ---------------------------------------------------------------- Bitmap
 
 Bitmap::Bitmap(int width, int height, Rgb fill)
@@ -119,7 +78,7 @@ Bitmap GamePicture(const std::string& pictureName) {
   return picture;
 }
 
-void WriteGameFiles(const TempWorkDir& dir, int savedLevel) {
+void WriteGameFiles(const TempDir& dir, int savedLevel) {
   dir.WriteFile("Save", std::to_string(savedLevel) + "\r\n");
   dir.WriteFile("Image/gui/back.bmp", Bitmap(8, 8, {10, 20, 30}).ToBmp24());
   dir.WriteFile("Image/GUI/button.bmp", Bitmap(8, 2, {40, 50, 60}).ToBmp24());

@@ -1,12 +1,7 @@
-// Files for scenario tests: a temporary working directory and small
-// Windows bitmaps written pixel by pixel. No game code involved, so any test
-// program may use them.
+// Files for scenario tests: small Windows bitmaps written pixel by pixel,
+// and the game's files in a temporary working directory (TempWorkDir, from
+// temp_dir.h). No game code involved, so any test program may use them.
 //
-//   TempWorkDir       a fresh temporary folder made the working directory for
-//                     the helper's lifetime (the game reads and writes every
-//                     file relative to it); the old one is restored and the
-//                     folder removed afterwards. The working directory is
-//                     process-wide: one TempWorkDir at a time.
 //   Bitmap            a small 24-bit picture built pixel by pixel and
 //                     written as a Windows bitmap (bottom-up, 40-byte header).
 //   WriteGameFiles    the files the game needs before its form can be built:
@@ -19,27 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace testsupport {
-
-class TempWorkDir {
- public:
-  TempWorkDir();
-  ~TempWorkDir();
-  TempWorkDir(const TempWorkDir&) = delete;
-  TempWorkDir& operator=(const TempWorkDir&) = delete;
-
-  // Absolute path of the folder (no trailing slash).
-  const std::string& Path() const { return path_; }
-  // `relative` uses '/' as the separator; missing folders are created.
-  void WriteFile(const std::string& relative, const std::string& bytes) const;
-  std::string ReadFile(const std::string& relative) const;
-  bool Exists(const std::string& relative) const;
-  void Remove(const std::string& relative) const;
-
- private:
-  std::string path_;
-  std::string previous_;
-};
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
@@ -75,7 +52,7 @@ Bitmap GamePicture(const std::string& pictureName);
 // pictures "Image/alkash.bmp", "Image/citizen.bmp", "Image/trava.bmp",
 // "Image/Lantern.bmp" and "Image/asflt1.bmp" .. "Image/asflt3.bmp".
 // Levels are left to the test.
-void WriteGameFiles(const TempWorkDir& dir, int savedLevel = 1);
+void WriteGameFiles(const TempDir& dir, int savedLevel = 1);
 
 // How many file descriptors this process has open (to show that a file is
 // closed again, also when reading it fails).

@@ -7,6 +7,7 @@
 //                    exclusive).
 //   Screenshot       a window's pixels, (0, 0) at its top-left corner, with
 //                    counting helpers and a PPM dump for failure reports.
+//   WaitForPicture   captures until a picture shows what the test waits for.
 //   X11Window        a window found by its title.
 #pragma once
 
@@ -18,6 +19,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "wait.h"
 
 namespace testsupport {
 
@@ -68,6 +73,30 @@ class Screenshot {
 
 // Decodes the output of `xwd` (24- or 32-bit true colour); empty on anything else.
 Screenshot DecodeXwd(const std::string& bytes);
+
+// Writes `picture` where it outlives the test, as a PPM file named after
+// `program` and `what`, and returns the path.
+std::string KeepPicture(const Screenshot& picture, const std::string& program, const std::string& what);
+
+// Calls `capture` every `interval` until `test` holds for the picture it
+// returns (`seen` gets that picture); on timeout the last picture is kept
+// (KeepPicture) and named in the failure message.
+template <typename Capture, typename Test>
+testing::AssertionResult WaitForPicture(Capture capture, const std::string& program, const std::string& what,
+                                        Test test, std::chrono::milliseconds timeout,
+                                        std::chrono::milliseconds interval, Screenshot* seen = nullptr) {
+  Screenshot last;
+  if (WaitUntil(
+          [&] {
+            last = capture();
+            return !last.Empty() && test(last);
+          },
+          timeout, interval)) {
+    if (seen) *seen = last;
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "never saw " << what << "; last picture: " << KeepPicture(last, program, what);
+}
 
 class X11Window {
  public:
