@@ -49,7 +49,7 @@ bool PositionsHold(const std::string& bytes, const std::vector<testsupport::Read
     const decltype(at)& at;
     bool ok = true;
     testsupport::TextPairs pairs;
-  } pairs{positions, at};
+  } pairs{positions, at, true, {}};
   parser.OnAttribute = {&pairs, &Pairs::Add};
   std::string tag;
   size_t index = 0;

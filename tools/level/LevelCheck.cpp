@@ -170,6 +170,9 @@ struct TLevelChecker::TFileCheck {
   using Offset = int64_t;
   static constexpr Offset kNowhere = TTextPositions::kNowhere;
 
+  TFileCheck(TLevelChecker& checker, const std::string& bytes, TCheckResult& result)
+      : checker(checker), bytes(bytes), result(result) {}
+
   TLevelChecker& checker;
   const std::string& bytes;
   TCheckResult& result;
@@ -437,7 +440,7 @@ struct TLevelChecker::TFileCheck {
 
 TCheckResult TLevelChecker::Check(const std::string& bytes) {
   TCheckResult result;
-  TFileCheck{*this, bytes, result}.Run();
+  TFileCheck(*this, bytes, result).Run();
   return result;
 }
 
