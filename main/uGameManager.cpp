@@ -393,28 +393,49 @@ void TGameManager::LoadLevel(const std::string& FileName) {
 
 void TGameManager::ParseLevel(TStream& stream) { ParseLevelInto(stream, *objects); }
 
-TGameObject* NewLevelObject(const std::string& tagName) {
-  const std::string kind = UpperCaseAscii(tagName);
-  if (kind == "GRASS") return new TGrass();
-  if (kind == "LIGHT") return new TLighter();
-  if (kind == "CITIZEN") return new TCitizen();
-  if (kind == "ASFALT") return new TAsfalt(1);
-  return nullptr;
+int LevelKindIndex(const std::string& tagName) {
+  const std::string word = UpperCaseAscii(tagName);
+  for (size_t i = 0; i < std::size(kLevelKindWords); ++i)
+    if (word == kLevelKindWords[i]) return static_cast<int>(i);
+  return -1;
 }
+
+TGameObject* NewLevelObjectOfKind(int kind) {
+  static_assert(std::size(kLevelKindWords) == 4 && std::size(kLevelKindAfterLoad) == 4);
+  switch (kind) {
+    case 0: return new TGrass();
+    case 1: return new TLighter();
+    case 2: return new TCitizen();
+    case 3: return new TAsfalt(1);
+    default: return nullptr;
+  }
+}
+
+TGameObject* NewLevelObject(const std::string& tagName) { return NewLevelObjectOfKind(LevelKindIndex(tagName)); }
+
+namespace {
+
+// The loader's element: a new object at the end of the world list, which
+// owns it from then on, and every pair to its ReadProperty.
+struct TLoadedElement {
+  TGameObjectList& objects;
+  TGameObject* object = nullptr;
+
+  void Make(int kind) { object = objects.AddObject(NewLevelObjectOfKind(kind)); }
+  void Pair(const std::string& name, const std::string& value) { object->ReadProperty(name, value); }
+  void AfterLoad() { object->AfterLoad(); }
+};
+
+}  // namespace
 
 void ParseLevelInto(TStream& stream, TGameObjectList& objects) {
   TMemoryStream body;
   TTextParser parser(false);
   parser.SetStream(&stream);
   std::string tagName;
+  TLoadedElement element{objects};
   do {
     parser.ReadElement(body, tagName);
-    const std::string kind = UpperCaseAscii(tagName);
-    if (TGameObject* object = objects.AddObject(NewLevelObject(kind))) {
-      // Each pair goes to the object's ReadProperty, as OnAttribute would
-      // send it, without the call through a function object.
-      parser.ParseAttributesTo<TGameObject, &TGameObject::ReadProperty>(body, *object);
-      if (kind == "ASFALT") object->AfterLoad();
-    }
+    ApplyLevelElement(parser, body, tagName, element);
   } while (!parser.EndOfStream());
 }

@@ -10,6 +10,7 @@
 #include "platform/Streams.h"
 #include "uGUI.h"
 #include "uGameObjectList.h"
+#include "uTextParser.h"
 
 class TAlkash;
 
@@ -75,11 +76,36 @@ inline constexpr float ExitButtonY(int height) { return height / 2 + 0.75f * kBu
 
 // The kind words a level's tags name, in the order the loader tries them.
 inline constexpr const char* kLevelKindWords[] = {"GRASS", "LIGHT", "CITIZEN", "ASFALT"};
+// The kinds whose element ends with AfterLoad once its pairs are in: an
+// asphalt tile takes the picture its Type names.
+inline constexpr bool kLevelKindAfterLoad[] = {false, false, false, true};
 
-// The world object a level element's tag asks for (the kind word compared
-// ignoring letter case), not yet in any list; null for any other tag. Raises
-// when the kind's picture cannot be read.
+// The index in kLevelKindWords of the kind word `tagName` holds (compared
+// ignoring letter case); -1 for any other tag.
+int LevelKindIndex(const std::string& tagName);
+// The world object of kind `kind` (an index in kLevelKindWords), not yet in
+// any list. Raises when the kind's picture cannot be read.
+TGameObject* NewLevelObjectOfKind(int kind);
+// The same for the kind a level element's tag names; null for any other tag.
 TGameObject* NewLevelObject(const std::string& tagName);
+
+// One element of a level, applied as the game applies it: the loader's way
+// and the level checker's. For a tag that names a kind, `element.Make(kind)`
+// makes or finds the object for it, every pair of `body` goes in order to
+// `element.Pair(name, value)`, which applies it to that object, and a kind
+// that asks for it ends with `element.AfterLoad()`. Returns the kind, or -1
+// for a tag that names none (nothing is done). Whatever a step raises
+// passes through and ends the element there.
+template <class Element>
+int ApplyLevelElement(TTextParser& parser, platform::TMemoryStream& body, const std::string& tagName,
+                      Element& element) {
+  const int kind = LevelKindIndex(tagName);
+  if (kind < 0) return kind;
+  element.Make(kind);
+  parser.ParseAttributesTo<Element, &Element::Pair>(body, element);
+  if (kLevelKindAfterLoad[kind]) element.AfterLoad();
+  return kind;
+}
 
 // Reads every element of `stream` and appends the objects it creates to
 // `objects`, applying each element's attributes in turn. An error ends the

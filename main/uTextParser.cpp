@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/ByteBlocks.h"
 
 // The format's rules where the text is cut short:
 // - The stream ending inside an opening tag ("<GRA" and nothing more) gives
@@ -22,11 +20,17 @@
 // The rules are those of a reader taking one byte at a time, but the bytes
 // are looked at sixteen at a time: every phase of the reading ends at the
 // first byte of some class (a "<", a quote, a byte that is no name
-// character), and a block comparison finds it in a few instructions where a
-// loop would take a branch per byte. A build without SSE2 takes the plain
-// loops, by the same rules.
+// character), and a block comparison (platform/ByteBlocks.h) finds it in a
+// few instructions where a loop would take a branch per byte.
+//
+// A parser given a TTextPositions takes the general reading for every
+// element and every split, and notes where each part stands as it goes;
+// the usual element's reading at once, and the short split, never look at
+// it.
 
 namespace {
+
+using platform::TByteBlock;
 
 constexpr uint8_t kOpen = '<';
 constexpr uint8_t kClose = '>';
@@ -57,27 +61,16 @@ constexpr auto kKeepInText = [] {
 }();
 
 // Byte classes, each as a test on one byte and on a block of sixteen (a
-// mask with 0xFF in the bytes of the class).
+// mask with a bit set for each byte of the class).
 struct IsByte {
   uint8_t byte;
   bool operator()(uint8_t c) const { return c == byte; }
-#if defined(__SSE2__)
-  __m128i operator()(__m128i block) const { return _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(byte))); }
-#endif
+  uint32_t operator()(const TByteBlock& block) const { return block.Equal(byte); }
 };
 
 struct IsNameChar {
   bool operator()(uint8_t c) const { return kNameChar[c]; }
-#if defined(__SSE2__)
-  // A letter is a byte whose lower-case form lies in 'a'..'z': one
-  // unsigned range test, done as a signed one on bytes moved by 0x80.
-  __m128i operator()(__m128i block) const {
-    const __m128i lower = _mm_or_si128(block, _mm_set1_epi8(0x20));
-    const __m128i shifted = _mm_xor_si128(_mm_sub_epi8(lower, _mm_set1_epi8('a')), _mm_set1_epi8(-128));
-    const __m128i letter = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(26 - 128)));
-    return _mm_or_si128(letter, _mm_cmpeq_epi8(block, _mm_set1_epi8('_')));
-  }
-#endif
+  uint32_t operator()(const TByteBlock& block) const { return block.Letters() | block.Equal('_'); }
 };
 
 // The first byte of [from, end) that passes `test`, or `end`. Every byte of
@@ -86,28 +79,33 @@ struct IsNameChar {
 // by blocks too.
 template <class Test>
 inline const uint8_t* FindFirst(const uint8_t* from, const uint8_t* end, const uint8_t* lowest, Test test) {
-#if defined(__SSE2__)
   for (; end - from >= 16; from += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    if (const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(test(block)))) return from + __builtin_ctz(hits);
+    if (const uint32_t hits = test(TByteBlock::Load(from))) return from + __builtin_ctz(hits);
   }
   if (from < end && end - lowest >= 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(test(block))) >> (16 - (end - from));
+    const uint32_t hits = test(TByteBlock::Load(end - 16)) >> (16 - (end - from));
     return hits ? from + __builtin_ctz(hits) : end;
   }
-#else
-  (void)lowest;
-#endif
   for (; from < end; ++from)
     if (test(*from)) return from;
   return end;
 }
 
-// The element text as bits, one per byte and 64 to a word: which bytes are
-// name characters, which are quotes. Bits past the end are clear. The text
-// lies in a memory stream, which may be read a whole chunk past its end.
-// Returns the size of the text.
+// Sixty-four bytes of element text as bits, one per byte: which are name
+// characters, which are quotes.
+inline void ClassifyWord(const uint8_t* chunk, uint64_t& names, uint64_t& quotes) {
+  names = quotes = 0;
+  for (int k = 0; k < 4; ++k) {
+    const TByteBlock block = TByteBlock::Load(chunk + 16 * k);
+    names |= static_cast<uint64_t>(IsNameChar{}(block)) << (16 * k);
+    quotes |= static_cast<uint64_t>(IsByte{kQuote}(block)) << (16 * k);
+  }
+}
+
+// The element text as bits, 64 to a word: which bytes are name characters,
+// which are quotes. Bits past the end are clear. The text lies in a memory
+// stream, which may be read a whole chunk past its end. Returns the size of
+// the text.
 size_t ClassifyText(const uint8_t* text, size_t size, std::vector<uint64_t>& names, std::vector<uint64_t>& quotes) {
   static_assert(platform::TMemoryStream::kSlack >= 64);
   const size_t words = (size + 63) / 64;
@@ -115,20 +113,8 @@ size_t ClassifyText(const uint8_t* text, size_t size, std::vector<uint64_t>& nam
   quotes.resize(words + 1);
   names[words] = quotes[words] = 0;
   for (size_t w = 0; w < words; ++w) {
-    const uint8_t* chunk = text + w * 64;
-    uint64_t name = 0, quote = 0;
-#if defined(__SSE2__)
-    for (int k = 0; k < 4; ++k) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * k));
-      name |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(IsNameChar{}(block)))) << (16 * k);
-      quote |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(IsByte{kQuote}(block)))) << (16 * k);
-    }
-#else
-    for (int k = 0; k < 64; ++k) {
-      name |= static_cast<uint64_t>(kNameChar[chunk[k]]) << k;
-      quote |= static_cast<uint64_t>(chunk[k] == kQuote) << k;
-    }
-#endif
+    uint64_t name, quote;
+    ClassifyWord(text + w * 64, name, quote);
     const size_t left = size - w * 64;
     const uint64_t inText = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
     names[w] = name & inText;
@@ -198,23 +184,96 @@ void AppendWithoutZeros(std::string& to, const uint8_t* from, const uint8_t* end
   }
 }
 
-// Reads up to and including the next `stop` byte; false when the stream
-// ends first.
-bool SkipPast(platform::TStream& in, uint8_t stop) {
+}  // namespace
+
+// The general reading's bookkeeping of where it is. Without positions every
+// step is the stream's own and nothing is noted.
+struct TTextParser::Untracked {
+  void Begin(platform::TStream&) {}
+  void End() {}
+  void Mark(int64_t TTextPositions::Element::*, const platform::TStream&, const uint8_t*) {}
+  void Dropped(const platform::TStream&, const uint8_t*) {}
+  void Consume(platform::TStream& in, const uint8_t* to) { in.Consume(to); }
+};
+
+// With positions: the offset of the window's first byte, kept up to date by
+// consuming through here, so that any byte of the window has its offset
+// without asking the stream; and every line feed consumed is noted.
+class TTextParser::Tracked {
+ public:
+  explicit Tracked(TTextPositions& positions) : positions_(positions) {}
+  void Begin(platform::TStream& in) {
+    positions_.element = {};
+    positions_.dropped_.clear();
+    windowAt_ = in.Position();
+    positions_.element.start = positions_.element.end = windowAt_;
+  }
+  void End() { positions_.element.end = windowAt_; }
+  void Mark(int64_t TTextPositions::Element::*place, const platform::TStream& in, const uint8_t* at) {
+    positions_.element.*place = At(in, at);
+  }
+  // A byte between the tags that the text leaves out.
+  void Dropped(const platform::TStream& in, const uint8_t* at) { positions_.dropped_.push_back(At(in, at)); }
+  void Consume(platform::TStream& in, const uint8_t* to) {
+    const uint8_t* p = in.WindowBegin();
+    for (;;) {
+      p = FindFirst(p, to, in.WindowBegin(), IsByte{kLineFeed});
+      if (p == to) break;
+      positions_.NoteLineFeed(At(in, p++));
+    }
+    windowAt_ += to - in.WindowBegin();
+    in.Consume(to);
+  }
+
+ private:
+  int64_t At(const platform::TStream& in, const uint8_t* at) const { return windowAt_ + (at - in.WindowBegin()); }
+  TTextPositions& positions_;
+  int64_t windowAt_ = 0;
+};
+
+namespace {
+
+// Reads up to and including the next `stop` byte, noting where it stood as
+// `place`; false when the stream ends first.
+template <class Track>
+bool SkipPast(platform::TStream& in, uint8_t stop, Track& track, int64_t TTextPositions::Element::*place) {
   while (in.FillWindow()) {
     const uint8_t* p = in.WindowBegin();
     const uint8_t* end = in.WindowEnd();
     const uint8_t* at = FindFirst(p, end, p, IsByte{stop});
     if (at != end) {
-      in.Consume(at + 1);
+      track.Mark(place, in, at);
+      track.Consume(in, at + 1);
       return true;
     }
-    in.Consume(end);
+    track.Consume(in, end);
   }
   return false;
 }
 
 }  // namespace
+
+TTextPositions::Place TTextPositions::PlaceOf(int64_t offset) const {
+  const auto line = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - 1;
+  return {static_cast<int>(line - lineStarts_.begin()) + 1, static_cast<int>(offset - *line) + 1};
+}
+
+// Byte `index` of the text is the index-th byte after the opening tag that
+// the text kept; the left-out bytes before it are those whose offset, less
+// the left-out bytes before them, lies at or before it. That count grows
+// with the index, so it is found by halving.
+int64_t TTextPositions::OffsetInText(size_t index) const {
+  const int64_t kept = element.tagEnd + 1 + static_cast<int64_t>(index);
+  size_t below = 0, above = dropped_.size();
+  while (below < above) {
+    const size_t middle = (below + above) / 2;
+    if (dropped_[middle] - static_cast<int64_t>(middle) <= kept)
+      below = middle + 1;
+    else
+      above = middle;
+  }
+  return kept + static_cast<int64_t>(below);
+}
 
 TTextParser::Texts::Texts() {
   for (size_t n = 0; n < byLength.size(); ++n) byLength[n].assign(n, ' ');
@@ -249,7 +308,6 @@ bool TTextParser::EndOfStream() {
   return Stream->Position() >= Stream->Size();
 }
 
-#if defined(__SSE2__)
 namespace {
 
 // One bit for each byte of a span of 128, in two words.
@@ -257,17 +315,10 @@ struct SpanBits {
   uint64_t low = 0, high = 0;
 };
 
-inline uint64_t Hits(__m128i block, uint8_t byte) {
-  return static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(byte)))));
-}
-
 // Sixteen bytes of element text as they are stored: a carriage return
 // becomes a space.
 inline void StoreText16(const uint8_t* from, uint8_t* to) {
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  const __m128i isCr = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kCarriageReturn)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                   _mm_or_si128(_mm_andnot_si128(isCr, block), _mm_and_si128(isCr, _mm_set1_epi8(' '))));
+  TByteBlock::Load(from).StoreReplacing(to, kCarriageReturn, ' ');
 }
 
 }  // namespace
@@ -289,13 +340,13 @@ inline void StoreText16(const uint8_t* from, uint8_t* to) {
   // "<" and ">" differ in one bit: one test finds both. Blocks are
   // classified up to the one that holds the fourth angle bracket.
   SpanBits angles, lineFeeds;
-  __m128i least = _mm_set1_epi8(-1);
+  TByteBlock least = TByteBlock::Filled(0xFF);
   const auto classify = [&](unsigned k, uint64_t& anglesWord, uint64_t& lineFeedsWord) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    least = _mm_min_epu8(least, block);
+    const TByteBlock block = TByteBlock::Load(p + 16 * k);
+    least = TByteBlock::Min(least, block);
     const unsigned shift = 16 * (k % 4);
-    anglesWord |= Hits(_mm_or_si128(block, _mm_set1_epi8(kOpen ^ kClose)), kClose) << shift;
-    lineFeedsWord |= Hits(block, kLineFeed) << shift;
+    anglesWord |= static_cast<uint64_t>(block.EqualIgnoring(kOpen ^ kClose, kClose)) << shift;
+    lineFeedsWord |= static_cast<uint64_t>(block.Equal(kLineFeed)) << shift;
   };
   for (unsigned k = 0; k < 4; ++k) classify(k, angles.low, lineFeeds.low);
   // How many of the four lie in the first 64 bytes: each step drops the
@@ -311,7 +362,7 @@ inline void StoreText16(const uint8_t* from, uint8_t* to) {
       if (rest) break;
     }
   }
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128()))) return false;
+  if (least.Equal(kZero)) return false;
   // The usual element's first four angle brackets are its four boundaries:
   // "<" and ">" of the opening tag, "<" and ">" of the closing one. Any
   // other order (a ">" before the element or in its text, a "<" in a tag)
@@ -361,41 +412,46 @@ inline void StoreText16(const uint8_t* from, uint8_t* to) {
   Stream->Consume(p + closingEnd + 1);
   return true;
 }
-#else
-inline bool TTextParser::ReadElementAtOnce(platform::TMemoryStream&, std::string&) { return false; }
-#endif
 
 void TTextParser::ReadElement(platform::TMemoryStream& Body, std::string& TagName) {
+  if (Positions) return ReadElementByBlocks(Body, TagName, Tracked(*Positions));
   if (Stream && ReadElementAtOnce(Body, TagName)) return;
-  ReadElementByBlocks(Body, TagName);
+  ReadElementByBlocks(Body, TagName, Untracked());
 }
 
 // Any element, wherever the window ends: each phase of the reading goes on
 // up to the first byte that ends it, found sixteen bytes at a time.
-void TTextParser::ReadElementByBlocks(platform::TMemoryStream& Body, std::string& TagName) {
+template <class Track>
+void TTextParser::ReadElementByBlocks(platform::TMemoryStream& Body, std::string& TagName, Track track) {
   Body.Clear();
   TagName.clear();
-  if (!Stream) return;
+  if (!Stream) {
+    if (Positions) *Positions = TTextPositions();
+    return;
+  }
   platform::TStream& in = *Stream;
+  track.Begin(in);
+  using Element = TTextPositions::Element;
 
   // Outside: everything up to the opening "<" is skipped.
-  if (!SkipPast(in, kOpen)) return;
+  if (!SkipPast(in, kOpen, track, &Element::open)) return track.End();
 
   // Opening tag: its bytes as they are, zero bytes left out.
   for (;;) {
     if (!in.FillWindow()) {
       TagName.clear();  // a cut-off opening tag is no element
-      return;
+      return track.End();
     }
     const uint8_t* p = in.WindowBegin();
     const uint8_t* end = in.WindowEnd();
     const uint8_t* close = FindFirst(p, end, p, IsByte{kClose});
     AppendWithoutZeros(TagName, p, close);
     if (close != end) {
-      in.Consume(close + 1);
+      track.Mark(&Element::tagEnd, in, close);
+      track.Consume(in, close + 1);
       break;
     }
-    in.Consume(end);
+    track.Consume(in, end);
   }
 
   // Text, up to the "<" of the next tag: gathered in our own buffer and
@@ -409,20 +465,13 @@ void TTextParser::ReadElementByBlocks(platform::TMemoryStream& Body, std::string
     while (p < end) {
       if (text_.size() - used < 16) text_.resize(std::max<size_t>(256, text_.size() * 2));
       uint8_t* out = text_.data() + used;
-#if defined(__SSE2__)
       if (end - p >= 16) {
         // The block is stored with its carriage returns turned into spaces;
         // the output then moves on up to the first byte that is left out
         // (a line feed, a zero byte) or ends the text (a "<").
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i isCr = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kCarriageReturn)));
-        const __m128i stops = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kLineFeed))),
-                         _mm_cmpeq_epi8(block, _mm_setzero_si128())),
-            _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kOpen))));
-        block = _mm_or_si128(_mm_andnot_si128(isCr, block), _mm_and_si128(isCr, _mm_set1_epi8(' ')));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-        const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        const TByteBlock block = TByteBlock::Load(p);
+        const uint32_t stop = block.Equal(kLineFeed) | block.Equal(kZero) | block.Equal(kOpen);
+        block.StoreReplacing(out, kCarriageReturn, ' ');
         if (stop == 0) {
           p += 16;
           used += 16;
@@ -431,25 +480,30 @@ void TTextParser::ReadElementByBlocks(platform::TMemoryStream& Body, std::string
         const unsigned kept = static_cast<unsigned>(__builtin_ctz(stop));
         p += kept;
         used += kept;
-        if (*p++ == kOpen) {
+        if (*p == kOpen) {
+          track.Mark(&Element::textEnd, in, p++);
           closed = true;
           break;
         }
+        track.Dropped(in, p++);
         continue;
       }
-#endif
-      const uint8_t c = *p++;
+      const uint8_t c = *p;
       if (c == kOpen) {
+        track.Mark(&Element::textEnd, in, p++);
         closed = true;
         break;
       }
+      if (!kKeepInText[c]) track.Dropped(in, p);
+      ++p;
       *out = kTextByte[c];
       used += kKeepInText[c];
     }
-    in.Consume(p);
+    track.Consume(in, p);
   }
-  if (closed) SkipPast(in, kClose);
+  if (closed) SkipPast(in, kClose, track, &Element::closeEnd);
   Body.Write(text_.data(), static_cast<int64_t>(used));
+  track.End();
 }
 
 // The four states of the split - seeking a name, the name, seeking the
@@ -491,19 +545,8 @@ inline size_t BitIndex(uint64_t bit) { return static_cast<size_t>(__builtin_ctzl
   static_assert(platform::TMemoryStream::kSlack >= 64);
   const uint8_t* text = Body.Memory();
   const size_t size = static_cast<size_t>(Body.TMemoryStream::Size());
-  uint64_t names = 0, quotes = 0;
-#if defined(__SSE2__)
-  for (int k = 0; k < 4; ++k) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * k));
-    names |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(IsNameChar{}(block)))) << (16 * k);
-    quotes |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(IsByte{kQuote}(block)))) << (16 * k);
-  }
-#else
-  for (int k = 0; k < 64; ++k) {
-    names |= static_cast<uint64_t>(kNameChar[text[k]]) << k;
-    quotes |= static_cast<uint64_t>(text[k] == kQuote) << k;
-  }
-#endif
+  uint64_t names, quotes;
+  ClassifyWord(text, names, quotes);
   const uint64_t inText = size == 64 ? ~uint64_t{0} : (uint64_t{1} << size) - 1;
   names &= inText;
   quotes &= inText;
@@ -533,13 +576,22 @@ void TTextParser::ParseAttributes(platform::TMemoryStream& Body) {
 void TTextParser::Split(platform::TMemoryStream& Body, Receiver receiver) {
   Body.Rewind();
   size_t at = 0;
-  if (Body.TMemoryStream::Size() > 64 || !SplitShortText(Body, receiver, at)) SplitText(Body, receiver, at);
+  if (Positions)
+    SplitText<true>(Body, receiver, at);
+  else if (Body.TMemoryStream::Size() > 64 || !SplitShortText(Body, receiver, at))
+    SplitText<false>(Body, receiver, at);
   Body.SeekToEnd();
 }
 
 // Any text, classified into words in the parser's own buffers; a pair may
-// reach across words.
+// reach across words. Observing, each pair's place is noted before it is
+// handed over, and what is left unreported at the end after.
+template <bool kObserve>
 void TTextParser::SplitText(platform::TMemoryStream& Body, Receiver receiver, size_t at) {
+  if constexpr (kObserve) {
+    Positions->rest = {};
+    Positions->restName.clear();
+  }
   Body.SetPosition(static_cast<int64_t>(at));
   size_t size = ClassifyText(Body.Memory(), static_cast<size_t>(Body.Size()), nameBits_, quoteBits_);
   while (at < size) {
@@ -557,15 +609,32 @@ void TTextParser::SplitText(platform::TMemoryStream& Body, Receiver receiver, si
       open = nameEnd < size ? NextBit(quoteBits_, nameEnd + 1, true) : size;
       close = open < size ? NextBit(quoteBits_, open + 1, true) : size;
     }
-    if (nameEnd >= size) break;  // a name that runs to the end reports nothing
-    if (open >= size) break;     // the value never opens
-    if (close >= size) break;    // no closing quote: the pair is not reported
+    // A name that runs to the end, a value that never opens, or one whose
+    // closing quote never comes: the pair is not reported.
+    if (nameEnd >= size || open >= size || close >= size) {
+      if constexpr (kObserve) {
+        if (nameStart < size) {
+          const char* text = reinterpret_cast<const char*>(Body.Memory());
+          TTextPositions& positions = *Positions;
+          positions.rest.name = positions.OffsetInText(nameStart);
+          if (nameEnd < size) positions.rest.nameEnd = positions.OffsetInText(nameEnd);
+          if (open < size) positions.rest.open = positions.OffsetInText(open);
+          positions.restName.assign(text + nameStart, std::min(nameEnd, size) - nameStart);
+        }
+      }
+      break;
+    }
     at = close + 1;
     const uint8_t* text = Body.Memory();
     Body.Consume(text + at);  // read up to the closing quote
 
     const std::string& name = names_.Hold(text + nameStart, text + nameEnd);
     const std::string& value = values_.Hold(text + open + 1, text + close);
+    if constexpr (kObserve) {
+      const TTextPositions& positions = *Positions;
+      Positions->pair = {positions.OffsetInText(nameStart), positions.OffsetInText(nameEnd),
+                         positions.OffsetInText(open), positions.OffsetInText(close)};
+    }
     const uint64_t changes = Body.Changes();
     receiver.take(receiver.object, name, value);
     // The handler could in principle have touched Body: go on from where

@@ -359,4 +359,39 @@ TEST_F(LevelLoaderTest, KindWordsAndKeysAreTheLoadersOwn) {
   for (const char* key : {"POS", "POSXX", "TYPES", "ROL", "X"}) EXPECT_FALSE(grass.ApplyProperty(key, "1")) << key;
 }
 
+// The one routine through which the loader and the level checker apply an
+// element: the steps it takes for each tag, in order. Only an asphalt tile
+// ends with AfterLoad; a tag that names no kind takes no step at all.
+TEST_F(LevelLoaderTest, ApplyLevelElementTakesTheStepsOfTheKind) {
+  struct Steps {
+    void Make(int kind) { taken += "make " + std::string(kLevelKindWords[kind]) + ";"; }
+    void Pair(const std::string& name, const std::string& value) { taken += " " + name + "=" + value + ";"; }
+    void AfterLoad() { taken += " after load;"; }
+    std::string taken;
+  };
+  const struct {
+    const char* level;
+    int kind;
+    const char* taken;
+  } cases[] = {
+      {"<GRASS>PosX=\"1\" Type=\"2\"</GRASS>", 0, "make GRASS; PosX=1; Type=2;"},
+      {"<light>PosY=\"3\"</light>", 1, "make LIGHT; PosY=3;"},
+      {"<Citizen></Citizen>", 2, "make CITIZEN;"},
+      {"<ASFALT>Type=\"2\" Roll=\"4\"</ASFALT>", 3, "make ASFALT; Type=2; Roll=4; after load;"},
+      {"<asfalt></asfalt>", 3, "make ASFALT; after load;"},
+      {"<TREE>PosX=\"1\"</TREE>", -1, ""},
+      {"<GRASS >PosX=\"1\"</GRASS>", -1, ""},
+  };
+  for (const auto& c : cases) {
+    platform::TMemoryStream stream{std::string(c.level)}, body;
+    TTextParser parser(false);
+    parser.SetStream(&stream);
+    std::string tag;
+    parser.ReadElement(body, tag);
+    Steps steps;
+    EXPECT_EQ(ApplyLevelElement(parser, body, tag, steps), c.kind) << c.level;
+    EXPECT_EQ(steps.taken, c.taken) << c.level;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -476,6 +477,258 @@ TEST(TextParser, HandlerThatChangesBodyIsSeenByTheRestOfTheSplit) {
   parser.ParseAttributes(body);
   EXPECT_EQ(rewriter.pairs, (Pairs{{"a", "1"}, {"z", "9"}, {"c", "3"}}));
   EXPECT_EQ(body.Position(), body.Size());
+}
+
+
+// ---------------------------------------------------------------- positions
+
+// What a parser with positions says about each element, in the order of
+// the file, each part as "what line:column": where the reading began, the
+// brackets of the opening tag, each pair's name, the byte that ended it and
+// its quotes, what the split left unreported, the brackets of the closing
+// tag and where the reading stopped.
+std::vector<std::string> PlacesRead(platform::TStream& stream) {
+  TTextParser parser(false);
+  TTextPositions positions;
+  parser.SetStream(&stream);
+  parser.Positions = &positions;
+  std::vector<std::string> out;
+  const auto add = [&](const std::string& what, int64_t offset) {
+    if (offset == TTextPositions::kNowhere) return;
+    const TTextPositions::Place place = positions.PlaceOf(offset);
+    out.push_back(what + " " + std::to_string(place.line) + ":" + std::to_string(place.column));
+  };
+  struct Pairs {
+    void Add(const std::string& name, const std::string&) {
+      const TTextPositions::Pair& pair = positions.pair;
+      note(name, pair.name);
+      note("end", pair.nameEnd);
+      note("\"", pair.open);
+      note("\"", pair.close);
+    }
+    const TTextPositions& positions;
+    std::function<void(const std::string&, int64_t)> note;
+  } pairs{positions, add};
+  parser.OnAttribute = {&pairs, &Pairs::Add};
+  TMemoryStream body;
+  std::string tag;
+  do {
+    parser.ReadElement(body, tag);
+    const TTextPositions::Element element = positions.element;
+    add("from", element.start);
+    add("<", element.open);
+    add(">", element.tagEnd);
+    parser.ParseAttributes(body);
+    add("rest " + positions.restName, positions.rest.name);
+    add("rest \"", positions.rest.open);
+    add("</", element.textEnd);
+    add(">", element.closeEnd);
+    add("to", element.end);
+  } while (!parser.EndOfStream() && out.size() < 1000);
+  return out;
+}
+
+struct PlacesCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> places;
+};
+
+const PlacesCase kPlacesCases[] = {
+    {"line feeds",
+     "<GRASS>\nPosX= \"1\"\n</GRASS>",
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:7", "\" 2:9", "</ 3:1", "> 3:8", "to 3:9"}},
+    {"carriage returns and line feeds",
+     "<GRASS>\r\nPosX= \"1\"\r\n</GRASS>\r\n",
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:7", "\" 2:9", "</ 3:1", "> 3:8", "to 3:9",
+      "from 3:9", "to 4:1"}},
+    {"carriage returns alone end no line",
+     "<GRASS>\rPosX= \"1\"\r</GRASS>",
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 1:9", "end 1:13", "\" 1:15", "\" 1:17", "</ 1:19", "> 1:26", "to 1:27"}},
+    {"a tab is one column",
+     "<LIGHT>\n\tPosY=\t\"2\"\n</LIGHT>",
+     {"from 1:1", "< 1:1", "> 1:7", "PosY 2:2", "end 2:6", "\" 2:8", "\" 2:10", "</ 3:1", "> 3:8", "to 3:9"}},
+    {"a value across a line feed",
+     "<GRASS>\nPosX= \"1\n2\" Type=\"3\"</GRASS>",
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:7", "\" 3:2", "Type 3:4", "end 3:8", "\" 3:9",
+      "\" 3:11", "</ 3:12", "> 3:19", "to 3:20"}},
+    {"zero bytes left out of the text still count",
+     Bytes("<GRASS>\0PosX\0= \"1\"</GRASS>", 26),
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 1:9", "end 1:14", "\" 1:16", "\" 1:18", "</ 1:19", "> 1:26", "to 1:27"}},
+    {"text outside elements and two elements",
+     "x <A></A> y\n<GRASS>PosX=\"1\"</GRASS>",
+     {"from 1:1", "< 1:3", "> 1:5", "</ 1:6", "> 1:9", "to 1:10", "from 1:10", "< 2:1", "> 2:7", "PosX 2:8",
+      "end 2:12", "\" 2:13", "\" 2:15", "</ 2:16", "> 2:23", "to 2:24"}},
+    {"a name without a value is left over",
+     "<GRASS>\nPosX=\"1\" PosY\n</GRASS>",
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:6", "\" 2:8", "rest PosY 2:10", "</ 3:1",
+      "> 3:8", "to 3:9"}},
+    {"a value that never closes is left over",
+     "<GRASS>\nPosX=\"1\"\nPosY= \"2\n</GRASS>",
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:6", "\" 2:8", "rest PosY 3:1", "rest \" 3:7",
+      "</ 4:1", "> 4:8", "to 4:9"}},
+    {"the stream ends in the text",
+     "<GRASS>\nPosX= \"1\"",
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:7", "\" 2:9", "to 2:10"}},
+    {"the stream ends in the closing tag",
+     "<GRASS>PosX=\"1\"</GRA",
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 1:8", "end 1:12", "\" 1:13", "\" 1:15", "</ 1:16", "to 1:21"}},
+    {"the stream ends in the opening tag", "\n\n  <GRA", {"from 1:1", "< 3:3", "to 3:7"}},
+    {"no element at all", "just text\n", {"from 1:1", "to 2:1"}},
+};
+
+class PlacesTable : public ::testing::TestWithParam<PlacesCase> {};
+
+TEST_P(PlacesTable, SayWhereEachPartStands) {
+  const PlacesCase& k = GetParam();
+  TMemoryStream memory(k.bytes);
+  EXPECT_EQ(PlacesRead(memory), k.places) << k.what;
+  // The same wherever the stream's window ends.
+  for (size_t window : {1, 2, 5}) {
+    testsupport::NarrowWindowStream narrow(k.bytes, window);
+    EXPECT_EQ(PlacesRead(narrow), k.places) << k.what << ", window " << window;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlacesTable, ::testing::ValuesIn(kPlacesCases), testsupport::NameFromWhat());
+
+// For any bytes: a parser with positions reads what the rules read, and
+// every position it gives holds what it should, in order: the brackets,
+// the quotes, the name's own bytes, and the line and column of each.
+char ByteAt(const std::string& bytes, int64_t offset) {
+  return offset >= 0 && static_cast<size_t>(offset) < bytes.size() ? bytes[static_cast<size_t>(offset)] : '\1';
+}
+
+// The bytes of [from, to) as an element's text keeps them.
+std::string Kept(const std::string& bytes, int64_t from, int64_t to) {
+  std::string out;
+  for (int64_t i = from; i < to; ++i)
+    if (const char c = ByteAt(bytes, i); c != '\n' && c != '\0') out += c == '\r' ? ' ' : c;
+  return out;
+}
+
+void ExpectPositionsHold(const std::string& bytes, platform::TStream& stream, platform::TStream& again,
+                         const std::string& what) {
+  const auto expected = testsupport::ReadWithReference(again, 1 << 20);
+  TTextParser parser(false);
+  TTextPositions positions;
+  parser.SetStream(&stream);
+  parser.Positions = &positions;
+  struct Check {
+    void Add(const std::string& name, const std::string& value) {
+      const TTextPositions::Pair& p = positions.pair;
+      const TTextPositions::Element& e = positions.element;
+      EXPECT_TRUE(e.tagEnd < p.name && p.name < p.nameEnd && p.nameEnd < p.open && p.open < p.close) << what;
+      EXPECT_TRUE(e.textEnd == TTextPositions::kNowhere || p.close < e.textEnd) << what;
+      EXPECT_EQ(Kept(bytes, p.name, p.nameEnd), name) << what;
+      EXPECT_EQ(Kept(bytes, p.open + 1, p.close), value) << what;
+      EXPECT_EQ(ByteAt(bytes, p.open), '"') << what;
+      EXPECT_EQ(ByteAt(bytes, p.close), '"') << what;
+      pairs.emplace_back(name, value);
+    }
+    const TTextPositions& positions;
+    const std::string& bytes;
+    const std::string& what;
+    testsupport::TextPairs pairs;
+  } check{positions, bytes, what, {}};
+  parser.OnAttribute = {&check, &Check::Add};
+  TMemoryStream body;
+  std::string tag;
+  size_t index = 0;
+  int64_t last = 0;
+  do {
+    parser.ReadElement(body, tag);
+    const TTextPositions::Element& e = positions.element;
+    ASSERT_LT(index, expected.size()) << what;
+    EXPECT_EQ(e.start, last) << what;
+    EXPECT_EQ(e.end, stream.Position()) << what;
+    last = e.end;
+    int64_t previous = e.start;
+    for (const auto& [at, bracket] : {std::pair{e.open, '<'}, {e.tagEnd, '>'}, {e.textEnd, '<'}, {e.closeEnd, '>'}}) {
+      if (at == TTextPositions::kNowhere) break;
+      EXPECT_LE(previous, at) << what;
+      EXPECT_EQ(ByteAt(bytes, at), bracket) << what;
+      previous = at + 1;
+    }
+    EXPECT_LE(previous, e.end) << what;
+    if (e.tagEnd != TTextPositions::kNowhere) {
+      const int64_t textEnd = e.textEnd == TTextPositions::kNowhere ? e.end : e.textEnd;
+      EXPECT_EQ(Kept(bytes, e.tagEnd + 1, textEnd), body.DataString()) << what;
+    }
+    check.pairs.clear();
+    parser.ParseAttributes(body);
+    EXPECT_EQ(tag, expected[index].tag) << what;
+    EXPECT_EQ(check.pairs, expected[index].pairs) << what;
+    ++index;
+  } while (!parser.EndOfStream() && !::testing::Test::HasFailure());
+  EXPECT_EQ(index, expected.size()) << what;
+  // Lines and columns, for every byte read.
+  int line = 1, column = 1;
+  for (size_t i = 0; i < static_cast<size_t>(last); ++i) {
+    const TTextPositions::Place place = positions.PlaceOf(static_cast<int64_t>(i));
+    ASSERT_EQ(place.line, line) << what << ", byte " << i;
+    ASSERT_EQ(place.column, column) << what << ", byte " << i;
+    if (bytes[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+}
+
+TEST(TextPositions, HoldForAnyBytes) {
+  for (uint32_t seed = 1; seed <= 1500; ++seed) {
+    ByteSoup soup(seed);
+    const std::string bytes = seed % 2 ? soup.Bytes(soup.Next() % 700) : soup.Level(soup.Next() % 20);
+    TMemoryStream stream(bytes), again(bytes);
+    ExpectPositionsHold(bytes, stream, again, "seed " + std::to_string(seed));
+    if (HasFailure()) return;
+  }
+}
+
+TEST(TextPositions, HoldWhereverTheWindowEnds) {
+  for (size_t window : {1, 3, 16, 17, 130}) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      ByteSoup soup(seed);
+      const std::string bytes = seed % 2 ? soup.Bytes(soup.Next() % 500) : soup.Level(soup.Next() % 10);
+      testsupport::NarrowWindowStream stream(bytes, window), again(bytes, window);
+      ExpectPositionsHold(bytes, stream, again, "window " + std::to_string(window) + ", seed " + std::to_string(seed));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A parser that is given positions and one that is not read the same
+// elements and pairs, and leave the stream at the same place.
+TEST(TextPositions, ChangeNothingOfTheReading) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    ByteSoup soup(seed);
+    const std::string bytes = soup.Level(soup.Next() % 30) + soup.Bytes(soup.Next() % 200);
+    TMemoryStream plain(bytes), observed(bytes);
+    TTextPositions positions;
+    std::vector<std::pair<std::string, Pairs>> readings[2];
+    std::vector<int64_t> stops[2];
+    for (int k = 0; k < 2; ++k) {
+      TMemoryStream& stream = k ? observed : plain;
+      TTextParser parser(false);
+      parser.SetStream(&stream);
+      if (k) parser.Positions = &positions;
+      Recorder recorder;
+      parser.OnAttribute = {&recorder, &Recorder::Add};
+      TMemoryStream body;
+      std::string tag;
+      do {
+        parser.ReadElement(body, tag);
+        recorder.pairs.clear();
+        parser.ParseAttributes(body);
+        readings[k].emplace_back(tag + "|" + body.DataString(), recorder.pairs);
+        stops[k].push_back(stream.Position());
+      } while (!parser.EndOfStream());
+    }
+    ASSERT_EQ(readings[0], readings[1]) << "seed " << seed;
+    ASSERT_EQ(stops[0], stops[1]) << "seed " << seed;
+  }
 }
 
 }  // namespace

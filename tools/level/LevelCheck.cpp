@@ -35,12 +35,6 @@ std::vector<std::string> KindWords() {
   return {std::begin(kLevelKindWords), std::end(kLevelKindWords)};
 }
 
-int KindIndex(const std::string& upper) {
-  for (size_t i = 0; i < std::size(kLevelKindWords); ++i)
-    if (upper == kLevelKindWords[i]) return static_cast<int>(i);
-  return -1;
-}
-
 }  // namespace
 
 std::string NearestWord(const std::string& word, const std::vector<std::string>& candidates) {
@@ -72,11 +66,10 @@ std::string NearestWord(const std::string& word, const std::vector<std::string>&
   return best;
 }
 
-// ---------------------------------------------------------------- positions
+// ---------------------------------------------------------------- shown text
 
 namespace {
 
-bool IsNameChar(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0; }
 
 // Bytes shown in a message: printable ASCII as it is, the rest escaped.
@@ -105,122 +98,6 @@ std::string Shown(const std::string& text, size_t limit = 40) {
   return out;
 }
 
-// Line and column of byte offsets in one file. The lines are found on the
-// first question: a clean level never asks.
-class TLineMap {
- public:
-  explicit TLineMap(const std::string& bytes) : bytes_(bytes) {}
-  void At(size_t offset, int& line, int& column) const {
-    if (starts_.empty()) {
-      starts_.push_back(0);
-      for (size_t i = 0; i < bytes_.size(); ++i)
-        if (bytes_[i] == '\n') starts_.push_back(i + 1);
-    }
-    auto it = std::upper_bound(starts_.begin(), starts_.end(), offset) - 1;
-    line = static_cast<int>(it - starts_.begin()) + 1;
-    column = static_cast<int>(offset - *it) + 1;
-  }
-  int Line(size_t offset) const {
-    int line, column;
-    At(offset, line, column);
-    return line;
-  }
-
- private:
-  const std::string& bytes_;
-  mutable std::vector<size_t> starts_;
-};
-
-// The byte of the file that became byte `index` of an element's text: the
-// text keeps every byte of the file between the tags except line feeds and
-// zero bytes.
-size_t FileOffsetOfText(const std::string& bytes, size_t textStart, size_t index) {
-  size_t offset = textStart;
-  for (;; ++offset) {
-    if (offset >= bytes.size()) return bytes.size();
-    const char c = bytes[offset];
-    if (c == '\n' || c == 0) continue;
-    if (index == 0) return offset;
-    --index;
-  }
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------- kinds
-
-struct TLevelChecker::TKind {
-  int index = -1;  // in kLevelKindWords; -1 for a tag that names no kind
-  std::unique_ptr<TGameObject> prototype;
-  std::string pictureError;  // why the kind's picture cannot be read
-  // The prototype as built, restored before every element.
-  float x = 0, y = 0, z = 0, roll = 0;
-  int32_t typeNumber = 0;
-};
-
-TLevelChecker::TLevelChecker() = default;
-TLevelChecker::~TLevelChecker() = default;
-
-TLevelChecker::TKind& TLevelChecker::KindFor(const std::string& upperTag) {
-  auto it = kinds_.find(upperTag);
-  if (it != kinds_.end()) return *it->second;
-  auto kind = std::make_unique<TKind>();
-  kind->index = KindIndex(upperTag);
-  if (kind->index >= 0) {
-    try {
-      kind->prototype.reset(NewLevelObject(upperTag));
-      kind->prototype->SetVisible(false);  // a probe, never drawn
-      kind->x = kind->prototype->X();
-      kind->y = kind->prototype->Y();
-      kind->z = kind->prototype->Z();
-      kind->roll = kind->prototype->RollAngle();
-      kind->typeNumber = kind->prototype->TypeNumber;
-    } catch (const std::exception& error) {
-      kind->pictureError = error.what();
-    }
-  }
-  return *kinds_.emplace(upperTag, std::move(kind)).first->second;
-}
-
-TGameObject* TLevelChecker::AnyPrototype() {
-  for (const char* word : kLevelKindWords)
-    if (TKind& kind = KindFor(word); kind.prototype) return kind.prototype.get();
-  return nullptr;
-}
-
-// ---------------------------------------------------------------- the check
-
-namespace {
-
-// Gathers the messages of one file.
-struct TReport {
-  const std::string& bytes;
-  const TLineMap& lines;
-  TCheckResult& result;
-
-  void Add(size_t offset, TSeverity severity, std::string text) {
-    TMessage message;
-    lines.At(offset, message.line, message.column);
-    message.severity = severity;
-    message.text = std::move(text);
-    if (severity == TSeverity::Error) ++result.errors;
-    if (severity == TSeverity::Warning) ++result.warnings;
-    result.messages.push_back(std::move(message));
-  }
-};
-
-void CheckOutsideText(TReport& report, size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i) {
-    if (IsBlank(static_cast<uint8_t>(report.bytes[i]))) continue;
-    size_t end = i;
-    while (end < to && report.bytes[end] != '\n' && report.bytes[end] != '\r') ++end;
-    report.Add(
-        i, TSeverity::Warning,
-        "text outside elements is ignored: '" + Shown(report.bytes.substr(i, end - i)) + "'");
-    return;
-  }
-}
-
 std::string UnknownKindText(const std::string& tag) {
   if (tag.empty()) return "the empty tag '<>' names no kind: the element is skipped";
   if (tag[0] == '/')
@@ -233,7 +110,7 @@ std::string UnknownKindText(const std::string& tag) {
   size_t last = first;
   while (last < tag.size() && !IsBlank(static_cast<uint8_t>(tag[last]))) ++last;
   const std::string word = tag.substr(first, last - first);
-  if (KindIndex(UpperCaseAscii(word)) >= 0)
+  if (LevelKindIndex(word) >= 0)
     return "the tag '<" + Shown(tag) + ">' must hold the kind word " + UpperCaseAscii(word) +
            " alone (no spaces, no attributes): as written it names no kind and the element is "
            "skipped";
@@ -245,54 +122,143 @@ std::string UnknownKindText(const std::string& tag) {
 
 }  // namespace
 
-namespace {
+// ---------------------------------------------------------------- kinds
 
-// Every pair the parser reports in one element: located in the element's
-// text, applied to the probe, and what the parser drops at the end.
-struct TPairs {
-  TReport& report;
+struct TLevelChecker::TKind {
+  std::unique_ptr<TGameObject> prototype;
+  std::string pictureError;  // why the kind's picture cannot be read
+  // The prototype as built, restored before every element.
+  float x = 0, y = 0, z = 0, roll = 0;
+  int32_t typeNumber = 0;
+};
+
+TLevelChecker::TLevelChecker() = default;
+TLevelChecker::~TLevelChecker() = default;
+
+TLevelChecker::TKind& TLevelChecker::KindFor(int index) {
+  std::unique_ptr<TKind>& slot = kinds_[static_cast<size_t>(index)];
+  if (slot) return *slot;
+  slot = std::make_unique<TKind>();
+  try {
+    slot->prototype.reset(NewLevelObjectOfKind(index));
+    slot->prototype->SetVisible(false);  // a probe, never drawn
+    slot->x = slot->prototype->X();
+    slot->y = slot->prototype->Y();
+    slot->z = slot->prototype->Z();
+    slot->roll = slot->prototype->RollAngle();
+    slot->typeNumber = slot->prototype->TypeNumber;
+  } catch (const std::exception& error) {
+    slot->pictureError = error.what();
+  }
+  return *slot;
+}
+
+TGameObject* TLevelChecker::AnyPrototype() {
+  for (size_t i = 0; i < kinds_.size(); ++i)
+    if (TKind& kind = KindFor(static_cast<int>(i)); kind.prototype) return kind.prototype.get();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- the check
+
+// The check of one file. The parser reads it noting where everything
+// stands, and each element goes through the game's own ApplyLevelElement
+// with this as its element: Make hands over the kind's probe, Pair applies
+// a pair to it and says what is wrong with it, AfterLoad runs the kind's
+// last step (once per picture and checker).
+struct TLevelChecker::TFileCheck {
+  using Offset = int64_t;
+  static constexpr Offset kNowhere = TTextPositions::kNowhere;
+
+  TFileCheck(TLevelChecker& checker, const std::string& bytes, TCheckResult& result)
+      : checker(checker), bytes(bytes), result(result) {}
+
+  TLevelChecker& checker;
   const std::string& bytes;
-  platform::TMemoryStream& body;
-  TGameObject* probe;
-  size_t textStart;
-  size_t cursor = 0;  // in the element's text, after the last pair
-  bool failed = false;
-  size_t failedAt = 0;
-  size_t lastTypeAt = std::string::npos;
+  TCheckResult& result;
+  TTextPositions positions;
 
-  size_t FileOffset(size_t index) const { return FileOffsetOfText(bytes, textStart, index); }
+  // The first error the game raises ends its load: where it is, and how
+  // many objects the file asks for after it.
+  bool stopped = false;
+  Offset stopOffset = 0;
+  int objects = 0, objectsAtStop = 0;
+  // Pictures that cannot be read are reported at their first use in the
+  // file; the game stops there anyway.
+  std::set<int> reportedKinds, reportedTypes;
+
+  // The element being applied.
+  TTextPositions::Element element;
+  int kindIndex = -1;
+  TKind* kind = nullptr;
+  TGameObject* probe = nullptr;
+  bool failed = false;
+  Offset failedAt = 0;
+  Offset lastTypeAt = kNowhere;
+
+  void Add(Offset offset, TSeverity severity, std::string text) {
+    TMessage message;
+    const TTextPositions::Place place = positions.PlaceOf(offset);
+    message.line = place.line;
+    message.column = place.column;
+    message.severity = severity;
+    message.text = std::move(text);
+    if (severity == TSeverity::Error) ++result.errors;
+    if (severity == TSeverity::Warning) ++result.warnings;
+    result.messages.push_back(std::move(message));
+  }
+  int LineOf(Offset offset) const { return positions.PlaceOf(offset).line; }
+
+  void GameStops(Offset offset) {
+    if (stopped) return;
+    stopped = true;
+    stopOffset = offset;
+    objectsAtStop = objects;
+  }
+
+  void CheckOutsideText(Offset from, Offset to) {
+    for (auto i = static_cast<size_t>(from); i < static_cast<size_t>(to); ++i) {
+      if (IsBlank(static_cast<uint8_t>(bytes[i]))) continue;
+      size_t end = i;
+      while (end < static_cast<size_t>(to) && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+      Add(static_cast<Offset>(i), TSeverity::Warning,
+          "text outside elements is ignored: '" + Shown(bytes.substr(i, end - i)) + "'");
+      return;
+    }
+  }
+
+  void Make(int index) {
+    kindIndex = index;
+    kind = &checker.KindFor(index);
+    failed = false;
+    lastTypeAt = kNowhere;
+    ++objects;
+    if (!kind->pictureError.empty()) {
+      if (reportedKinds.insert(index).second)
+        Add(element.open + 1, TSeverity::Error,
+            std::string(kLevelKindWords[index]) + " cannot be built: " + kind->pictureError);
+      GameStops(element.open + 1);
+    }
+    probe = kind->prototype ? kind->prototype.get() : checker.AnyPrototype();
+    if (probe) {
+      probe->SetPosition(kind->x, kind->y, kind->z);
+      probe->SetRollAngle(kind->roll);
+      probe->TypeNumber = kind->typeNumber;
+    }
+  }
 
   void Pair(const std::string& name, const std::string& value) {
-    const auto* text = reinterpret_cast<const char*>(body.Memory());
-    const auto size = static_cast<size_t>(body.Size());
-    // The parser's own rules, only to find the pair it reported.
-    size_t nameAt = cursor;
-    while (nameAt < size && !IsNameChar(static_cast<uint8_t>(text[nameAt]))) ++nameAt;
-    size_t valueAt = nameAt;
-    bool located =
-        nameAt + name.size() < size && std::string_view(text + nameAt, name.size()) == name;
-    if (located) {
-      const size_t quote = std::string_view(text, size).find('"', nameAt + name.size() + 1);
-      located = quote != std::string::npos && quote + 1 + value.size() < size &&
-                std::string_view(text + quote + 1, value.size()) == value;
-      if (located) {
-        valueAt = quote;
-        cursor = quote + 1 + value.size() + 1;
-      }
-    }
-    const size_t nameOffset = FileOffset(located ? nameAt : cursor);
-    const size_t valueOffset = located ? FileOffset(valueAt) : nameOffset;
-    const char ender = located ? text[nameAt + name.size()] : '=';
+    const TTextPositions::Pair& at = positions.pair;
+    const Offset nameOffset = at.name, valueOffset = at.open;
+    const char ender = bytes[static_cast<size_t>(at.nameEnd)];
 
     const std::string upperName = UpperCaseAscii(name);
     if (ender >= '0' && ender <= '9') {
-      report.Add(nameOffset, TSeverity::Warning,
-                 "the attribute name is cut short at the digit '" + std::string(1, ender) +
-                     "' (names are letters and '_' only): the game reads the name '" + Shown(name) +
-                     "'");
+      Add(nameOffset, TSeverity::Warning,
+          "the attribute name is cut short at the digit '" + std::string(1, ender) +
+              "' (names are letters and '_' only): the game reads the name '" + Shown(name) + "'");
     } else if (ender == '"') {
-      report.Add(
-          nameOffset, TSeverity::Warning,
+      Add(nameOffset, TSeverity::Warning,
           "no '=' between '" + Shown(name) +
               "' and its value: the quote ends the name and the value starts at the next quote");
     }
@@ -319,14 +285,11 @@ struct TPairs {
     if (!error.empty()) {
       std::string text = Shown(name) + ": " + Shown(error, 80);
       if (value.find(',') != std::string::npos) text += " (numbers use '.' as the decimal point)";
-      if (located) {
-        const size_t valueEnd = FileOffset(valueAt + 1 + value.size());
-        const int from = LineOf(valueOffset), to = LineOf(valueEnd);
-        if (to > from)
-          text += " (the value runs from line " + std::to_string(from) + " to line " +
-                  std::to_string(to) + ": is its closing quote missing?)";
-      }
-      report.Add(valueOffset, TSeverity::Error, text);
+      const int from = LineOf(valueOffset), to = LineOf(at.close);
+      if (to > from)
+        text += " (the value runs from line " + std::to_string(from) + " to line " +
+                std::to_string(to) + ": is its closing quote missing?)";
+      Add(valueOffset, TSeverity::Error, text);
       // The game reads no further; later pairs are still checked, so
       // that one run shows every mistake.
       if (!failed) failedAt = valueOffset;
@@ -337,207 +300,150 @@ struct TPairs {
       std::string text = "unknown attribute '" + Shown(name) + "' is ignored";
       const std::string nearest = NearestWord(name, kKeySpellings);
       if (!nearest.empty()) text += "; did you mean '" + nearest + "'?";
-      report.Add(nameOffset, TSeverity::Warning, text);
+      Add(nameOffset, TSeverity::Warning, text);
     }
     if (upperName == "TYPE") lastTypeAt = nameOffset;
   }
 
-  int LineOf(size_t offset) const {
-    int line, column;
-    report.lines.At(offset, line, column);
-    return line;
+  // The kind's last step, which the game reaches only when no pair failed:
+  // AfterLoad reads the picture the Type names, so its outcome is read
+  // once per Type and checker and reported once per file.
+  void AfterLoad() {
+    if (!kind->prototype || failed) return;
+    const int32_t type = probe->TypeNumber;
+    auto it = checker.afterLoadErrors_.find(type);
+    if (it == checker.afterLoadErrors_.end()) {
+      std::string error;
+      try {
+        probe->AfterLoad();
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      it = checker.afterLoadErrors_.emplace(type, error).first;
+    }
+    if (!it->second.empty()) {
+      Offset at = element.open + 1;
+      if (reportedTypes.insert(type).second) {
+        at = lastTypeAt != kNowhere ? lastTypeAt : element.open + 1;
+        Add(at, TSeverity::Error,
+            std::string(kLevelKindWords[kindIndex]) + " of Type " + std::to_string(type) +
+                " has no picture: " + it->second);
+      }
+      GameStops(at);
+    }
+    result.kinds[static_cast<size_t>(kindIndex)].types.insert(type);
   }
 
-  // What the parser drops at the end of the text: a name without a
+  // What the parser dropped at the end of the text: a name without a
   // value, or a value whose quote never closes.
   void Rest() {
-    const auto* text = reinterpret_cast<const char*>(body.Memory());
-    const auto size = static_cast<size_t>(body.Size());
-    size_t p = cursor;
-    while (p < size && !IsNameChar(static_cast<uint8_t>(text[p]))) ++p;
-    if (p == size) return;
-    const size_t nameAt = p;
-    while (p < size && IsNameChar(static_cast<uint8_t>(text[p]))) ++p;
-    const std::string name(text + nameAt, p - nameAt);
-    const size_t quote =
-        p + 1 < size ? std::string_view(text, size).find('"', p + 1) : std::string::npos;
-    if (quote == std::string::npos)
-      report.Add(FileOffset(nameAt), TSeverity::Warning,
-                 std::string("'") + Shown(name) + "' has no quoted value: the game ignores it");
+    if (positions.rest.name == kNowhere) return;
+    if (positions.rest.open == kNowhere)
+      Add(positions.rest.name, TSeverity::Warning,
+          "'" + Shown(positions.restName) + "' has no quoted value: the game ignores it");
     else
-      report.Add(FileOffset(quote), TSeverity::Warning,
-                 "the quote opened here is never closed: the game ignores '" + Shown(name) +
-                     "' and the rest of the element");
+      Add(positions.rest.open, TSeverity::Warning,
+          "the quote opened here is never closed: the game ignores '" + Shown(positions.restName) +
+              "' and the rest of the element");
+  }
+
+  void ClosingTag(const std::string& tag) {
+    if (element.textEnd == kNowhere) {
+      Add(element.open, TSeverity::Warning,
+          "'<" + Shown(tag) + ">' is never closed: the file ends inside the element");
+    } else if (element.closeEnd == kNowhere) {
+      Add(element.textEnd, TSeverity::Warning,
+          "the closing tag is never closed by '>': the file ends inside it");
+    } else {
+      const std::string closer =
+          bytes.substr(static_cast<size_t>(element.textEnd + 1),
+                       static_cast<size_t>(element.closeEnd - element.textEnd - 1));
+      // A skipped element closed by some closing tag still pairs right.
+      const bool shifts = closer.empty() || closer[0] != '/';
+      if (UpperCaseAscii(closer) != "/" + UpperCaseAscii(tag) && (kindIndex >= 0 || shifts)) {
+        const std::string opened =
+            "'<" + Shown(tag) + ">' of line " + std::to_string(LineOf(element.open));
+        if (shifts)
+          Add(element.textEnd, TSeverity::Warning,
+              opened + " is closed by the tag '<" + Shown(closer) + ">', not by '</" + Shown(tag) +
+                  ">': tags do not nest, so this tag ends the element, and the tags after it pair "
+                  "one place off");
+        else
+          Add(element.textEnd, TSeverity::Warning,
+              opened + " is closed by '<" + Shown(closer) + ">', not by '</" + Shown(tag) + ">'");
+      }
+    }
+  }
+
+  void Run() {
+    platform::TMemoryStream source(bytes);
+    platform::TMemoryStream body;
+    TTextParser parser(false);
+    parser.SetStream(&source);
+    parser.Positions = &positions;
+    std::string tag;
+    do {
+      parser.ReadElement(body, tag);
+      element = positions.element;
+      if (element.open == kNowhere) {
+        CheckOutsideText(element.start, element.end);
+        break;
+      }
+      CheckOutsideText(element.start, element.open);
+      if (element.tagEnd == kNowhere) {
+        Add(element.open, TSeverity::Warning,
+            "the tag '" + Shown(bytes.substr(static_cast<size_t>(element.open))) +
+                "' is never closed by '>': the file ends inside it, and the game ignores it");
+        break;
+      }
+      kindIndex = ApplyLevelElement(parser, body, tag, *this);
+      if (kindIndex < 0) {
+        ++result.skipped;
+        Add(element.open + 1, TSeverity::Warning, UnknownKindText(tag));
+      } else {
+        Rest();
+        if (failed) GameStops(failedAt);
+        TKindSummary& summary = result.kinds[static_cast<size_t>(kindIndex)];
+        if (probe && kind->prototype) {
+          const float y = probe->Y();
+          summary.minY = summary.count == 0 ? y : std::min(summary.minY, y);
+          summary.maxY = summary.count == 0 ? y : std::max(summary.maxY, y);
+        }
+        ++summary.count;
+      }
+      ClosingTag(tag);
+    } while (!parser.EndOfStream());
+
+    // Loads without a word in the game, which then shows an empty street.
+    if (objects == 0) Add(0, TSeverity::Warning, "the level has no objects: the game shows an empty street");
+
+    // In the order of the file (an element's closing tag may be looked at
+    // after a message about its inside).
+    std::stable_sort(result.messages.begin(), result.messages.end(),
+                     [](const TMessage& a, const TMessage& b) {
+                       return a.line < b.line || (a.line == b.line && a.column < b.column);
+                     });
+    if (stopped) {
+      TMessage note;
+      const TTextPositions::Place place = positions.PlaceOf(stopOffset);
+      note.line = place.line;
+      note.column = place.column;
+      note.severity = TSeverity::Note;
+      const int after = objects - objectsAtStop;
+      note.text = "the game stops loading the level at this error: the rest of this element and the " +
+                  std::to_string(after) + (after == 1 ? " object" : " objects") +
+                  " after it are not loaded";
+      auto at = std::find_if(result.messages.begin(), result.messages.end(), [&](const TMessage& m) {
+        return m.line > note.line || (m.line == note.line && m.column > note.column);
+      });
+      result.messages.insert(at, std::move(note));
+    }
   }
 };
 
-}  // namespace
-
 TCheckResult TLevelChecker::Check(const std::string& bytes) {
   TCheckResult result;
-  const TLineMap lines(bytes);
-  TReport report{bytes, lines, result};
-
-  platform::TMemoryStream source(bytes);
-  platform::TMemoryStream body;
-  TTextParser parser(false);
-  parser.SetStream(&source);
-  std::string tag;
-
-  // The first error the game raises ends its load: where it is, and how
-  // many objects the file asks for after it.
-  bool stopped = false;
-  size_t stopOffset = 0;
-  int objects = 0, objectsAtStop = 0;
-  auto gameStops = [&](size_t offset) {
-    if (stopped) return;
-    stopped = true;
-    stopOffset = offset;
-    objectsAtStop = objects;
-  };
-
-  // Pictures that cannot be read are reported at their first use in the
-  // file; the game stops there anyway.
-  std::set<int> reportedKinds, reportedTypes;
-
-  do {
-    const auto start = static_cast<size_t>(source.Position());
-    parser.ReadElement(body, tag);
-    const auto end = static_cast<size_t>(source.Position());
-
-    // Where the parser's element lies in the file.
-    const size_t open = bytes.find('<', start);
-    if (open == std::string::npos || open >= end) {
-      CheckOutsideText(report, start, end);
-      break;
-    }
-    CheckOutsideText(report, start, open);
-    const size_t tagClose = bytes.find('>', open + 1);
-    if (tagClose == std::string::npos || tagClose >= end) {
-      report.Add(open, TSeverity::Warning,
-                 "the tag '" + Shown(bytes.substr(open)) +
-                     "' is never closed by '>': the file ends inside it, and the game ignores it");
-      break;
-    }
-    const size_t textStart = tagClose + 1;
-    size_t textEnd = bytes.find('<', textStart);
-    if (textEnd >= end) textEnd = std::string::npos;
-
-    const std::string upper = UpperCaseAscii(tag);
-    TKind& kind = KindFor(upper);
-    if (kind.index < 0) {
-      ++result.skipped;
-      report.Add(open + 1, TSeverity::Warning, UnknownKindText(tag));
-    } else {
-      const std::string word = kLevelKindWords[kind.index];
-      ++objects;
-      if (!kind.pictureError.empty()) {
-        if (reportedKinds.insert(kind.index).second)
-          report.Add(open + 1, TSeverity::Error, word + " cannot be built: " + kind.pictureError);
-        gameStops(open + 1);
-      }
-      TGameObject* probe = kind.prototype ? kind.prototype.get() : AnyPrototype();
-      if (probe) {
-        probe->SetPosition(kind.x, kind.y, kind.z);
-        probe->SetRollAngle(kind.roll);
-        probe->TypeNumber = kind.typeNumber;
-      }
-
-      TPairs pairs{report, bytes, body, probe, textStart};
-
-      parser.OnAttribute = {&pairs, &TPairs::Pair};
-      parser.ParseAttributes(body);
-      pairs.Rest();
-      if (pairs.failed) gameStops(pairs.failedAt);
-
-      if (kind.prototype && !pairs.failed && word == "ASFALT") {
-        // The asphalt's own picture, named by its Type: read once per
-        // checker, reported once per file.
-        const int32_t type = probe->TypeNumber;
-        auto it = asphaltPictureErrors_.find(type);
-        if (it == asphaltPictureErrors_.end()) {
-          std::string error;
-          try {
-            probe->AfterLoad();
-          } catch (const std::exception& e) {
-            error = e.what();
-          }
-          it = asphaltPictureErrors_.emplace(type, error).first;
-        }
-        if (!it->second.empty()) {
-          size_t at = open + 1;
-          if (reportedTypes.insert(type).second) {
-            at = pairs.lastTypeAt != std::string::npos ? pairs.lastTypeAt : open + 1;
-            report.Add(at, TSeverity::Error,
-                       "ASFALT of Type " + std::to_string(type) + " has no picture: " + it->second);
-          }
-          gameStops(at);
-        }
-        result.kinds[static_cast<size_t>(kind.index)].types.insert(type);
-      }
-      if (probe && kind.prototype) {
-        TKindSummary& summary = result.kinds[static_cast<size_t>(kind.index)];
-        const float y = probe->Y();
-        summary.minY = summary.count == 0 ? y : std::min(summary.minY, y);
-        summary.maxY = summary.count == 0 ? y : std::max(summary.maxY, y);
-      }
-      ++result.kinds[static_cast<size_t>(kind.index)].count;
-    }
-
-    // The closing tag.
-    if (textEnd == std::string::npos) {
-      report.Add(open, TSeverity::Warning,
-                 "'<" + Shown(tag) + ">' is never closed: the file ends inside the element");
-    } else {
-      const size_t closeEnd = bytes.find('>', textEnd + 1);
-      if (closeEnd == std::string::npos || closeEnd >= end) {
-        report.Add(textEnd, TSeverity::Warning,
-                   "the closing tag is never closed by '>': the file ends inside it");
-      } else {
-        const std::string closer = bytes.substr(textEnd + 1, closeEnd - textEnd - 1);
-        // A skipped element closed by some closing tag still pairs right.
-        const bool shifts = closer.empty() || closer[0] != '/';
-        if (UpperCaseAscii(closer) != "/" + upper && (kind.index >= 0 || shifts)) {
-          const std::string opened =
-              "'<" + Shown(tag) + ">' of line " + std::to_string(lines.Line(open));
-          if (shifts)
-            report.Add(textEnd, TSeverity::Warning,
-                       opened + " is closed by the tag '<" + Shown(closer) + ">', not by '</" +
-                           Shown(tag) +
-                           ">': tags do not nest, so this tag ends the element, and the tags after "
-                           "it pair one place off");
-          else
-            report.Add(
-                textEnd, TSeverity::Warning,
-                opened + " is closed by '<" + Shown(closer) + ">', not by '</" + Shown(tag) + ">'");
-        }
-      }
-    }
-  } while (!parser.EndOfStream());
-
-  // Loads without a word in the game, which then shows an empty street.
-  if (objects == 0)
-    report.Add(0, TSeverity::Warning, "the level has no objects: the game shows an empty street");
-
-  // In the order of the file (an element's closing tag may be looked at
-  // after a message about its inside).
-  std::stable_sort(result.messages.begin(), result.messages.end(),
-                   [](const TMessage& a, const TMessage& b) {
-                     return a.line < b.line || (a.line == b.line && a.column < b.column);
-                   });
-  if (stopped) {
-    TMessage note;
-    lines.At(stopOffset, note.line, note.column);
-    note.severity = TSeverity::Note;
-    const int after = objects - objectsAtStop;
-    note.text =
-        "the game stops loading the level at this error: the rest of this element and the " +
-        std::to_string(after) + (after == 1 ? " object" : " objects") + " after it are not loaded";
-    auto at = std::find_if(result.messages.begin(), result.messages.end(), [&](const TMessage& m) {
-      return m.line > note.line || (m.line == note.line && m.column > note.column);
-    });
-    result.messages.insert(at, std::move(note));
-  }
+  TFileCheck(*this, bytes, result).Run();
   return result;
 }
 

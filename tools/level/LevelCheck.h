@@ -2,8 +2,9 @@
 // rules and says, with a line and a column, everything the game would fail
 // on, skip without a word, or read differently from what the author meant.
 //
-// The parser decides what the elements and pairs are; the raw bytes only
-// tell where they are. Each pair is applied to a real world object of its
+// The game's parser decides what the elements and pairs are and says where
+// each stands, and every element goes through the game's own
+// ApplyLevelElement. Each pair is applied to a real world object of its
 // kind (one per kind, reset before every element), so a value fails here
 // exactly when it fails in the game, and a key counts as known exactly when
 // the game applies it. Pictures are read from the working directory, as the
@@ -77,11 +78,12 @@ class TLevelChecker {
 
  private:
   struct TKind;
-  TKind& KindFor(const std::string& upperTag);
+  struct TFileCheck;
+  TKind& KindFor(int index);  // index in kLevelKindWords
   TGameObject* AnyPrototype();
 
-  std::map<std::string, std::unique_ptr<TKind>> kinds_;
-  std::map<int, std::string> asphaltPictureErrors_;  // by Type; "" when readable
+  std::array<std::unique_ptr<TKind>, 4> kinds_;  // made at their first use
+  std::map<int, std::string> afterLoadErrors_;   // by Type; "" when readable
 };
 
 // "file:line:column: error|warning|note: text".
