@@ -324,7 +324,7 @@ bool ShowBoxWhile(TSdlBackend& backend, const std::function<void()>& during) {
     during();
     dismissed = testsupport::PressReturnIn(box);
   });
-  backend.ShowMessageBox("modal", "box", TMessageKind::Information);
+  backend.ShowMessageBox("modal", "box", TMessageKind::Information, nullptr);
   player.join();
   XCloseDisplay(display);
   return dismissed;

@@ -29,7 +29,8 @@ class THeadlessBackend : public IPlatformBackend {
   void QueueClick(int x, int y);  // down then up at the same point
   void QueueClose();
   // How long each message box stays open before it is dismissed (the clock
-  // moves on by this much while it is shown).
+  // moves on by this much while it is shown, and the window timers due
+  // meanwhile fire at their times).
   double messageBoxSeconds = 0;
   // Called while a box is "open" (after it is recorded, before it returns).
   // Mouse events it queues are dropped when the box closes, as the window
@@ -59,7 +60,8 @@ class THeadlessBackend : public IPlatformBackend {
   // The scripted state now: a key set down and up again between two polls is
   // not seen, as on the real keyboard.
   bool IsKeyDown(int virtualKey) override { return keys_.count(virtualKey) != 0; }
-  void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) override;
+  void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
+                      IModalOwner* owner) override;
   void Render(const TForm&) override { ++framesRendered; }
 
  private:
