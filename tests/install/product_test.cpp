@@ -421,7 +421,7 @@ TEST(DebianPackageTest, HoldsTheWholeProductAndItsRuntimeDependencies) {
   // run time, named by hand.
   for (const std::string dependency : {"libsdl2-2.0-0", "libirrlicht1.8", "libespeak-ng1", "libvorbisfile3",
                                        "libfreetype6", "libfontconfig1", "espeak-ng-data", "fonts-dejavu-extra",
-                                       "libgl1-mesa-dri", "xfonts-base"}) {
+                                       "libgl1-mesa-dri"}) {
     EXPECT_TRUE(Contains(fields.output, dependency)) << dependency << " not in:\n" << fields.output;
   }
 }

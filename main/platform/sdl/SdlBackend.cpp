@@ -67,6 +67,15 @@ void TuneHeap() {
   if (probe && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+// The virtual-key code of a key that answers a message box.
+int VirtualKeyOfAnswer(SDL_Scancode key) {
+  switch (key) {
+    case SDL_SCANCODE_SPACE: return VK_SPACE;
+    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
+    default: return 0x0D;  // VK_RETURN: Return and the keypad's Enter
+  }
+}
+
 TMouseButton ButtonOf(uint8_t sdlButton) {
   switch (sdlButton) {
     case SDL_BUTTON_LEFT: return mbLeft;
@@ -265,7 +274,14 @@ void TSdlBackend::ShowMessageBox(const std::string& caption, const std::string& 
   std::list<SDL_Event> after;
   try {
     if (!boxPainter_) boxPainter_ = std::make_unique<TMessageBoxPainter>(placement_.scale);
-    TSdlMessageBox box(window_, *boxPainter_, caption, text, kind);
+    TSdlMessageBox::TKeyHeld held;
+    if (keyboard_) {
+      held = [this](SDL_Scancode key) {
+        keyboard_->Forget();
+        return keyboard_->IsDown(VirtualKeyOfAnswer(key));
+      };
+    }
+    TSdlMessageBox box(window_, *boxPainter_, caption, text, kind, held);
     box.Run(owner, after);
   } catch (const std::exception& error) {
     // No box could be shown: the message must not be lost.

@@ -22,6 +22,8 @@ namespace {
 // A box waits at most this long for input, so that whatever happens it looks
 // at the timers again now and then.
 constexpr double kLongestWait = 0.25;
+// How often the box looks at a key whose release it waits for.
+constexpr double kReleasePoll = 0.01;
 
 // Tells an X window manager that the box is a modal dialog: kept above its
 // owner, which takes no focus while the box is there. SDL has already set the
@@ -75,8 +77,8 @@ struct TSdlMessageBox::Picture {
 };
 
 TSdlMessageBox::TSdlMessageBox(SDL_Window* owner, TMessageBoxPainter& painter, const std::string& caption,
-                               const std::string& text, TMessageKind kind)
-    : owner_(owner), painter_(painter), picture_(std::make_unique<Picture>()) {
+                               const std::string& text, TMessageKind kind, TKeyHeld held)
+    : owner_(owner), painter_(painter), picture_(std::make_unique<Picture>()), held_(std::move(held)) {
   // The room: the screen the owner is on, less the desktop's panels.
   const int display = owner ? std::max(0, SDL_GetWindowDisplayIndex(owner)) : 0;
   SDL_Rect screen{0, 0, 1024, 768};
@@ -181,7 +183,10 @@ void TSdlMessageBox::Handle(const SDL_Event& e, std::list<SDL_Event>& after, boo
       if (e.type == SDL_KEYDOWN) {
         keys_.Down(e.key.keysym.scancode, e.key.repeat != 0);
       } else if (keys_.Up(e.key.keysym.scancode)) {
-        answered_ = true;
+        if (held_ && held_(e.key.keysym.scancode))
+          releasing_ = e.key.keysym.scancode;
+        else
+          answered_ = true;
       }
       dirty_ = true;
       return;
@@ -213,6 +218,14 @@ void TSdlMessageBox::Run(IModalOwner* modalOwner, std::list<SDL_Event>& after) {
   bool ownerExposed = false;
   double wait = modalOwner ? modalOwner->ModalIdle(false) : std::numeric_limits<double>::infinity();
   while (!answered_) {
+    // A key let go only in SDL's eyes: the box answers when it really is up.
+    if (releasing_ != SDL_SCANCODE_UNKNOWN) {
+      if (!held_(releasing_)) {
+        answered_ = true;
+        break;
+      }
+      wait = std::min(wait, kReleasePoll);
+    }
     const int ms = static_cast<int>(std::ceil(std::clamp(wait, 0.0, kLongestWait) * 1000));
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, ms) == 1) {

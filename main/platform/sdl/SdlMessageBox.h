@@ -10,6 +10,7 @@
 #include <SDL_scancode.h>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -42,11 +43,17 @@ class TBoxKeys {
 
 class TSdlMessageBox {
  public:
+  // Whether a key is physically down right now; empty where only SDL's
+  // events tell.
+  using TKeyHeld = std::function<bool(SDL_Scancode)>;
+
   // Opens the box over `owner` (the game window; may be null) and gives it
   // the keyboard focus. Raises platform::Exception when the window cannot be
-  // made.
+  // made. `held`: SDL also reports a key let go when the keyboard focus
+  // moves between windows; the box takes a release for real only when the
+  // key is up.
   TSdlMessageBox(SDL_Window* owner, TMessageBoxPainter& painter, const std::string& caption, const std::string& text,
-                 TMessageKind kind);
+                 TMessageKind kind, TKeyHeld held = {});
   // Closes the box; the focus goes back to the owner if the box had it.
   ~TSdlMessageBox();
   TSdlMessageBox(const TSdlMessageBox&) = delete;
@@ -72,6 +79,8 @@ class TSdlMessageBox {
   std::unique_ptr<Picture> picture_;
   uint32_t windowId_ = 0, ownerId_ = 0;
   TBoxKeys keys_;
+  TKeyHeld held_;
+  SDL_Scancode releasing_ = SDL_SCANCODE_UNKNOWN;  // answers once it is physically up
   bool mouseDown_ = false, mouseInside_ = false;
   bool answered_ = false, dirty_ = true;
 };
