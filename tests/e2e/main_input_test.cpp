@@ -8,6 +8,8 @@
 // window timers tick.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -565,6 +567,20 @@ INSTANTIATE_TEST_SUITE_P(Ways, BoxAnswerTest,
                                          BoxAnswer{"ClickOnOk", BoxAnswer::ClickOk, nullptr},
                                          BoxAnswer{"CloseButton", BoxAnswer::CloseButton, nullptr}),
                          [](const testing::TestParamInfo<BoxAnswer>& info) { return std::string(info.param.name); });
+
+// A signal to end the program (SIGTERM, as the launcher passes it on) is
+// not held up by an open box: the box gives way and the game ends.
+TEST(MainBoxSignalTest, SignalToEndClosesTheBoxAndEndsTheGame) {
+  MainRun run("x\r\n");
+  ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
+  const std::optional<unsigned long> box = WaitForBox(run, 20s);
+  ASSERT_TRUE(box) << "no error box; standard error: " << run.Stderr();
+  ASSERT_EQ(::kill(run.Process().Pid(), SIGTERM), 0);
+  const std::optional<int> exitCode = run.Process().WaitForExit(30s);
+  ASSERT_TRUE(exitCode.has_value()) << "the game did not end with its box open";
+  EXPECT_EQ(*exitCode, 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "main: Invalid numeric input.\n");
+}
 
 // The window timers tick while a box is open: the splash goes at its third
 // tick behind the error box shown at start-up, while the box stays.

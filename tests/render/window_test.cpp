@@ -454,6 +454,33 @@ TEST_F(RenderTest, BoxIsAModalDialogOfTheGameWindowAndKeepsItsTimers) {
   EXPECT_TRUE(timersAsked) << "the box's loop asked for the timers " << owner.calls << " times";
 }
 
+// A request to end the program (SIGTERM, say) closes an open box, reaches
+// the game once the box is gone, and lets no further box hold the program.
+TEST_F(RenderTest, RequestToEndClosesTheBoxAndReachesTheGameAfterIt) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Drain(Backend());
+  bool seen = false;
+  std::thread asker([&] {
+    seen = testsupport::WaitUntil([&] { return TopLevelTitled(display, "modal") != 0; }, std::chrono::seconds(20));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  Backend().ShowMessageBox("modal", "box", TMessageKind::Information, nullptr);
+  asker.join();
+  const bool gone = TopLevelTitled(display, "modal") == 0;
+  // Returns at once: the request is still waiting for the game.
+  Backend().ShowMessageBox("second", "box", TMessageKind::Information, nullptr);
+  XCloseDisplay(display);
+  ASSERT_TRUE(seen) << "the box never came";
+  EXPECT_TRUE(gone);
+  TInputEvent event;
+  bool closeRequest = false;
+  for (int i = 0; i < 1000 && Backend().PollEvent(event); ++i) closeRequest |= event.type == TInputEvent::CloseRequest;
+  EXPECT_TRUE(closeRequest) << "the request to end was lost";
+}
+
 // Without a display the back end refuses to start rather than drawing into
 // SDL's invisible offscreen driver. Checked in a fresh process, since SDL is
 // already running in this one.

@@ -118,6 +118,10 @@ TSdlBackend::~TSdlBackend() {
 
 void TSdlBackend::OpenWindow(const TForm& form) {
   CloseWindow();
+  // A closed window is a close request of its own (SDL_WINDOWEVENT_CLOSE);
+  // SDL_QUIT then only means the program is asked to end (a signal), to
+  // which a message box gives way.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

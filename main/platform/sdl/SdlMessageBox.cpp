@@ -40,6 +40,21 @@ void MarkModalDialog(SDL_Window* window) {
   XFlush(display);
 }
 
+// Whether the window has the keyboard focus now. On X11 the server is asked:
+// SDL learns of focus changes late, a fifth of a second after the server.
+bool HasFocus(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    SDL_PumpEvents();
+    return SDL_GetKeyboardFocus() == window;
+  }
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(info.info.x11.display, &focus, &revert);
+  return focus == info.info.x11.window;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- keys
@@ -122,8 +137,7 @@ TSdlMessageBox::TSdlMessageBox(SDL_Window* owner, TMessageBoxPainter& painter, c
 
 TSdlMessageBox::~TSdlMessageBox() {
   if (!window_) return;
-  SDL_PumpEvents();
-  const bool hadFocus = SDL_GetKeyboardFocus() == window_;
+  const bool hadFocus = HasFocus(window_);
   SDL_DestroyWindow(window_);
   if (owner_ && hadFocus) {
     SDL_RaiseWindow(owner_);
