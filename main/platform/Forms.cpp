@@ -111,7 +111,8 @@ double TApplication::ModalIdle(bool exposed) {
   double wait = kNever;
   const double now = backend_.Now();
   for (const TTimer* timer : mainForm_->Timers())
-    if (timer->enabled_ && timer->scheduled_ && timer->Interval > 0) wait = std::min(wait, std::max(0.0, timer->due_ - now));
+    if (timer->enabled_ && timer->scheduled_ && timer->Interval > 0)
+      wait = std::min(wait, std::max(0.0, timer->due_ - now));
   return wait;
 }
 

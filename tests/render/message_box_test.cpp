@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxKeysCase{"TwoAnswerKeysTheFirstLetGoAnswers",
                     {{true, kReturn}, {true, kSpace}, {false, kSpace}, {false, kReturn}},
                     2},
-        BoxKeysCase{"PressedAgainAfterARelease", {{true, kA}, {false, kEscape}, {true, kEscape}, {false, kEscape}},
-                    3}),
+        BoxKeysCase{"PressedAgainAfterARelease", {{true, kA}, {false, kEscape}, {true, kEscape}, {false, kEscape}}, 3}),
     [](const testing::TestParamInfo<BoxKeysCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- lines
@@ -87,17 +86,16 @@ TEST_P(SplitLinesTest, CarriageReturnsSeparateLines) {
   EXPECT_EQ(TMessageBoxPainter::SplitLines(GetParam().text), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SplitLinesTest,
-    testing::Values(SplitCase{"OneLine", "abc", {"abc"}}, SplitCase{"Empty", "", {""}},
-                    SplitCase{"CarriageReturn", "a\rb", {"a", "b"}},
-                    SplitCase{"CarriageReturnLineFeedIsOneBreak", "a\r\nb", {"a", "b"}},
-                    SplitCase{"LineFeed", "a\nb", {"a", "b"}},
-                    SplitCase{"EmptyLineBetween", "a\r\rb", {"a", "", "b"}},
-                    SplitCase{"TrailingBreak", "a\r", {"a", ""}},
-                    SplitCase{"TabIsASpace", "a\tb", {"a b"}},
-                    SplitCase{"OtherControlsDropped", std::string("a\x01\x1b") + "b", {"ab"}}),
-    [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, SplitLinesTest,
+                         testing::Values(SplitCase{"OneLine", "abc", {"abc"}}, SplitCase{"Empty", "", {""}},
+                                         SplitCase{"CarriageReturn", "a\rb", {"a", "b"}},
+                                         SplitCase{"CarriageReturnLineFeedIsOneBreak", "a\r\nb", {"a", "b"}},
+                                         SplitCase{"LineFeed", "a\nb", {"a", "b"}},
+                                         SplitCase{"EmptyLineBetween", "a\r\rb", {"a", "", "b"}},
+                                         SplitCase{"TrailingBreak", "a\r", {"a", ""}},
+                                         SplitCase{"TabIsASpace", "a\tb", {"a b"}},
+                                         SplitCase{"OtherControlsDropped", std::string("a\x01\x1b") + "b", {"ab"}}),
+                         [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- layout
 
@@ -196,7 +194,8 @@ TEST_F(PainterTest, TooManyLinesAreCutOffAndTheButtonStays) {
 // The painting: ink where the text is, the caption on its band, and the
 // pressed button looks different.
 TEST_F(PainterTest, PaintingShowsTextCaptionAndButtonState) {
-  const TMessageBoxLayout layout = painter.Layout("main", Utf8ToAnsi("Уровень 2"), TMessageKind::Information, 1280, 1024);
+  const TMessageBoxLayout layout =
+      painter.Layout("main", Utf8ToAnsi("Уровень 2"), TMessageKind::Information, 1280, 1024);
   const TBoxPixels normal = painter.Paint(layout, TButtonLook::Normal);
   const TBoxPixels pressed = painter.Paint(layout, TButtonLook::Pressed);
   ASSERT_EQ(normal.width, layout.width);

@@ -10,7 +10,7 @@ namespace {
 // Sizes at scale 1, in pixels.
 constexpr int kFontSize = 13;
 constexpr int kCaptionPadX = 12, kCaptionPadY = 6;
-constexpr int kPad = 16;           // around the message
+constexpr int kPad = 16;  // around the message
 constexpr int kSignSize = 32, kSignGap = 12;
 constexpr int kMaxTextWidth = 460;  // a longer line wraps
 constexpr int kMinWidth = 220;
@@ -245,8 +245,8 @@ TBoxPixels TMessageBoxPainter::Paint(const TMessageBoxLayout& layout, TButtonLoo
 
   if (layout.kind == TMessageKind::Error) PaintSign(pixels, layout.sign);
   for (int i = 0; i < layout.shownLines; ++i)
-    body_->Draw(pixels, layout.lines[static_cast<size_t>(i)], layout.text.x, layout.firstBaseline + i * layout.lineHeight,
-                kInk, layout.text);
+    body_->Draw(pixels, layout.lines[static_cast<size_t>(i)], layout.text.x,
+                layout.firstBaseline + i * layout.lineHeight, kInk, layout.text);
 
   Fill(pixels, layout.footer, kFooter);
   Fill(pixels, {0, layout.footer.y, layout.width, s}, kFooterLine);

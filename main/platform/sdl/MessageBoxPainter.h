@@ -26,8 +26,8 @@ struct TBoxRect {
 // Where everything of one box goes, in the box's own pixels.
 struct TMessageBoxLayout {
   int width = 0, height = 0;
-  std::string caption;               // Windows-1251, one line
-  std::vector<std::string> lines;    // the message as shown, one entry a line
+  std::string caption;             // Windows-1251, one line
+  std::vector<std::string> lines;  // the message as shown, one entry a line
   TMessageKind kind = TMessageKind::Information;
   TBoxRect captionBand, sign, text, footer, button;
   int captionBaseline = 0, firstBaseline = 0, lineHeight = 0;

@@ -223,8 +223,7 @@ void TSdlMessageBox::Handle(const SDL_Event& e, std::list<SDL_Event>& after, boo
         dirty_ = true;
       }
       return;
-    default:
-      return;  // the owner's input and everything else: it is disabled
+    default: return;  // the owner's input and everything else: it is disabled
   }
 }
 
