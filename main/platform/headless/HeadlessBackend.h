@@ -32,7 +32,8 @@ class THeadlessBackend : public IPlatformBackend {
   // moves on by this much while it is shown, and the window timers due
   // meanwhile fire at their times).
   double messageBoxSeconds = 0;
-  // Called while a box is "open" (after it is recorded, before it returns).
+  // Called while a box is "open" (after it is recorded and the timers due
+  // in its time have fired, before it returns).
   // Mouse events it queues are dropped when the box closes, as the window
   // takes no input while its box is open; close requests wait for the box;
   // key states it sets stay (they are the keyboard's, not the window's).

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,14 @@ void MarkModalDialog(SDL_Window* window) {
   Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
   XChangeProperty(display, xwindow, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<unsigned char*>(&modal), 1);
   XFlush(display);
+}
+
+// The X display of a window; null on other video drivers.
+Display* X11DisplayOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
 }
 
 // Whether the window has the keyboard focus now. On X11 the server is asked:
@@ -84,6 +93,8 @@ bool TBoxKeys::Up(SDL_Scancode key) {
 
 // ---------------------------------------------------------------- the box
 
+int TSdlMessageBox::boxesOpened_ = 0;
+
 struct TSdlMessageBox::Picture {
   TMessageBoxLayout layout;
   TButtonLook look = TButtonLook::Normal;
@@ -123,6 +134,7 @@ TSdlMessageBox::TSdlMessageBox(SDL_Window* owner, TMessageBoxPainter& painter, c
   SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, typeBefore ? savedType.c_str() : nullptr);
   if (!window_) throw Exception(std::string("cannot open the message box: ") + SDL_GetError());
   windowId_ = SDL_GetWindowID(window_);
+  ++boxesOpened_;
   if (owner) {
     ownerId_ = SDL_GetWindowID(owner);
     SDL_SetWindowModalFor(window_, owner);  // not every video driver knows owners; the box works without
@@ -227,6 +239,23 @@ void TSdlMessageBox::Handle(const SDL_Event& e, std::list<SDL_Event>& after, boo
   }
 }
 
+bool TSdlMessageBox::NextEvent(SDL_Event& e, int ms) {
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) return true;
+  Display* display = X11DisplayOf(window_);
+  if (!display) return SDL_WaitEventTimeout(&e, ms) == 1;
+  // On X11 the box waits on the connection itself. SDL's own wait has the
+  // newest window (this box) woken by a message sent through a second
+  // connection, which may reach the server after the box is gone, and the
+  // error about it would end the program.
+  if (XPending(display) == 0) {
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, ms);
+  }
+  SDL_PumpEvents();
+  return SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+}
+
 void TSdlMessageBox::Run(IModalOwner* modalOwner, std::list<SDL_Event>& after) {
   bool ownerExposed = false;
   double wait = modalOwner ? modalOwner->ModalIdle(false) : std::numeric_limits<double>::infinity();
@@ -241,14 +270,18 @@ void TSdlMessageBox::Run(IModalOwner* modalOwner, std::list<SDL_Event>& after) {
     }
     const int ms = static_cast<int>(std::ceil(std::clamp(wait, 0.0, kLongestWait) * 1000));
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, ms) == 1) {
+    if (NextEvent(e, ms)) {
       Handle(e, after, ownerExposed);
-      while (!answered_ && SDL_PollEvent(&e) == 1) Handle(e, after, ownerExposed);
+      while (!answered_ && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        Handle(e, after, ownerExposed);
     }
     if (answered_) break;
     if (dirty_) Present();
+    const int opened = boxesOpened_;
     wait = modalOwner ? modalOwner->ModalIdle(ownerExposed) : std::numeric_limits<double>::infinity();
     ownerExposed = false;
+    // A timer's box lay over this one and took its window's events.
+    if (boxesOpened_ != opened) dirty_ = true;
   }
 }
 

@@ -69,6 +69,8 @@ class TSdlMessageBox {
   SDL_Window* Window() const { return window_; }
 
  private:
+  // The next event, waiting up to `ms` milliseconds for one.
+  bool NextEvent(SDL_Event& event, int ms);
   void Handle(const SDL_Event& event, std::list<SDL_Event>& after, bool& ownerExposed);
   void Present();
 
@@ -83,6 +85,7 @@ class TSdlMessageBox {
   SDL_Scancode releasing_ = SDL_SCANCODE_UNKNOWN;  // answers once it is physically up
   bool mouseDown_ = false, mouseInside_ = false;
   bool answered_ = false, dirty_ = true;
+  static int boxesOpened_;  // on the GUI thread only
 };
 
 }  // namespace platform
