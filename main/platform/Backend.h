@@ -21,6 +21,20 @@ struct TInputEvent {
 
 enum class TMessageKind { Information, Error };
 
+// The application's part in a modal box's own message loop: while the box
+// waits for its answer, the window timers still fire and the window is drawn
+// again when it needs it; the frame clock does not tick.
+class IModalOwner {
+ public:
+  // Fires the timers that are due and draws the window if one fired or if
+  // `exposed` (the window's picture was lost). Returns the seconds until the
+  // next timer is due; infinity when none is running.
+  virtual double ModalIdle(bool exposed) = 0;
+
+ protected:
+  ~IModalOwner() = default;
+};
+
 class IPlatformBackend {
  public:
   virtual ~IPlatformBackend() = default;
@@ -48,8 +62,10 @@ class IPlatformBackend {
   virtual void EndKeyPolls() {}
 
   // A modal box with one OK button; returns when it is dismissed. The text is
-  // 8-bit Windows-1251; a carriage return separates lines.
-  virtual void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) = 0;
+  // 8-bit Windows-1251; a carriage return separates lines. While it is open
+  // the window takes no input and `owner` (when given) keeps its timers.
+  virtual void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
+                              IModalOwner* owner) = 0;
 
   // Draws the form: its viewer's scene through its camera, and the panels
   // lying over the viewer.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "platform/Errors.h"
 
@@ -93,7 +94,26 @@ void TApplication::ShowException(const std::exception& error) {
   // for each, for logs and bug reports.
   const std::string line = OneLine(Title, text);
   std::fwrite(line.data(), 1, line.size(), stderr);
-  backend_.ShowMessageBox(Title, text, TMessageKind::Error);
+  ShowBox(Title, text, TMessageKind::Error);
+}
+
+void TApplication::ShowBox(const std::string& caption, const std::string& text, TMessageKind kind) {
+  backend_.ShowMessageBox(caption, text, kind, this);
+}
+
+double TApplication::ModalIdle(bool exposed) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  if (!mainForm_ || terminated_) return kNever;
+  // The frame clock stands still: its next tick measures the whole time the
+  // box was open.
+  const bool fired = FireTimers(backend_.Now());
+  if (fired || exposed) backend_.Render(*mainForm_);
+  double wait = kNever;
+  const double now = backend_.Now();
+  for (const TTimer* timer : mainForm_->Timers())
+    if (timer->enabled_ && timer->scheduled_ && timer->Interval > 0)
+      wait = std::min(wait, std::max(0.0, timer->due_ - now));
+  return wait;
 }
 
 void TApplication::DispatchInput(const TInputEvent& event) {
@@ -121,9 +141,10 @@ void TApplication::DispatchInput(const TInputEvent& event) {
   }
 }
 
-void TApplication::FireTimers(double now) {
+bool TApplication::FireTimers(double now) {
+  bool fired = false;
   for (TTimer* timer : mainForm_->Timers()) {
-    if (terminated_) return;
+    if (terminated_) break;
     if (!timer->enabled_ || timer->Interval <= 0) continue;
     if (!timer->scheduled_) {
       timer->due_ = now + timer->Interval / 1000.0;
@@ -134,8 +155,10 @@ void TApplication::FireTimers(double now) {
     if (now >= timer->due_) {
       timer->due_ = now + timer->Interval / 1000.0;
       if (timer->OnTimer) Guarded([&] { timer->OnTimer(); });
+      fired = true;
     }
   }
+  return fired;
 }
 
 void TApplication::TickCadencers(double now) {
@@ -149,11 +172,17 @@ void TApplication::TickCadencers(double now) {
     double deltaTime = now - cadencer->lastTime_;
     cadencer->lastTime_ = now;
     if (!cadencer->OnProgress) continue;
-    // A frame step that fails switches the clock off.
+    // A frame step that fails switches the clock off before its error is
+    // shown: a timer that fires while the box is open may switch it on again.
     backend_.BeginKeyPolls();
-    const bool stepped = Guarded([&] { cadencer->OnProgress(deltaTime, now); });
-    backend_.EndKeyPolls();
-    if (!stepped) cadencer->SetEnabled(false);
+    try {
+      cadencer->OnProgress(deltaTime, now);
+      backend_.EndKeyPolls();
+    } catch (const std::exception& error) {
+      backend_.EndKeyPolls();
+      cadencer->SetEnabled(false);
+      ShowException(error);
+    }
   }
 }
 
@@ -197,7 +226,7 @@ void TApplication::DestroyMainForm() {
 // ---------------------------------------------------------------- globals
 
 void ShowMessage(const std::string& text) {
-  if (Application) Application->Backend().ShowMessageBox(Application->Title, text, TMessageKind::Information);
+  if (Application) Application->ShowBox(Application->Title, text, TMessageKind::Information);
 }
 
 bool IsKeyDown(int virtualKey) { return Application && Application->Backend().IsKeyDown(virtualKey); }

@@ -138,7 +138,7 @@ class TForm {
 
 // The application: owns the main form and runs the message loop over a back
 // end. One exists per program; `Application` points to it.
-class TApplication {
+class TApplication : private IModalOwner {
  public:
   explicit TApplication(IPlatformBackend& backend);
   ~TApplication();
@@ -173,6 +173,8 @@ class TApplication {
 
   // The standard error box for an exception that left an event handler.
   void ShowException(const std::exception& error);
+  // A modal box over the main form: its timers keep firing while it is open.
+  void ShowBox(const std::string& caption, const std::string& text, TMessageKind kind);
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
 
@@ -182,7 +184,9 @@ class TApplication {
  private:
   void AdoptMainForm(std::unique_ptr<TForm> form);
   void DispatchInput(const TInputEvent& event);
-  void FireTimers(double now);
+  // True when a timer fired.
+  bool FireTimers(double now);
+  double ModalIdle(bool exposed) override;
   void TickCadencers(double now);
   // Calls `handler`, sending any exception to the error box; true when it
   // completed without one.

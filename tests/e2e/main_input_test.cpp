@@ -2,8 +2,13 @@
 // keys count as held when the physical key is down at the moment of a frame
 // step, whatever window has the focus; a message box blocks the game window
 // as a modal box does, so input that reaches the window while it is open is
-// dropped, and the step after it sees the keys held then.
+// dropped, and the step after it sees the keys held then. The game's own box
+// answers Return, the keypad's Enter, Space, Escape, a click on OK and the
+// window manager's close button, shows the game's letters, and lets the
+// window timers tick.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <cmath>
@@ -15,6 +20,8 @@
 
 #include "main_run.h"
 #include "message_box.h"
+#include "platform/Classes.h"
+#include "platform/sdl/MessageBoxPainter.h"
 
 // Last: Xlib's macros (None, Bool...) must not meet the headers above.
 #include <X11/Xlib.h>
@@ -144,6 +151,31 @@ class TestDisplay {
     XSync(display_, False);
   }
 
+  // Where the window lies on the screen.
+  Rect Placement(unsigned long window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y, x + attributes.width, y + attributes.height};
+  }
+  int ScreenWidth() const { return DisplayWidth(display_, DefaultScreen(display_)); }
+  int ScreenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
+
+  // The window manager's close command (WM_DELETE_WINDOW).
+  void AskToClose(unsigned long window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+  }
+
  private:
   Display* display_;
   Window window_ = 0;
@@ -218,16 +250,16 @@ TEST_F(MainInputTest, KeyReleasedDuringTheLevelBoxDoesNotMoveThePlayer) {
   EXPECT_EQ(run.Dir().ReadFile("Save"), "2\r\n") << "level 2 was skipped";
 }
 
-// An Escape tap made and over while the intro box is open is not seen: the
-// game goes on after the box.
-TEST_F(MainInputTest, EscapeTappedDuringTheIntroBoxIsNotSeen) {
+// An Escape tap answers the intro box, and the game's key poll after the box
+// does not see it: the game goes on in the street, not back to the menu.
+TEST_F(MainInputTest, EscapeTapAnswersTheIntroBoxAndIsNotSeenAfterIt) {
   MainRun run("4\r\n", {{"level4", Street(-13.5f, -2.5f)}});
   ToMenu(run);
   run.ClickAt(kStartX, kStartY);
   const std::optional<unsigned long> box = WaitForBox(run, 30s);
   ASSERT_TRUE(box) << "no intro box";
   ASSERT_TRUE(run.Input().Tap("Escape", 60ms));
-  ASSERT_TRUE(Dismiss(run, *box));
+  ASSERT_TRUE(WaitUntil([&] { return !run.MessageBox().has_value(); }, 15s)) << "Escape did not close the box";
 
   Screenshot first;
   ASSERT_TRUE(run.WaitForPicture("the street after the intro", Playing, 15s, &first))
@@ -342,6 +374,10 @@ TEST_F(MainInputTest, ClickOnStartDuringAnErrorBoxDoesNothingAfterIt) {
   ASSERT_TRUE(x.Open());
   x.Move(*box, 0, 700);
   run.ClickAt(kStartX, kStartY);
+  // Keys that do not answer a box, on the game window: nothing at all.
+  run.Input().FocusWindow(run.Window().Id());
+  ASSERT_TRUE(run.Input().Tap("Left", 60ms));
+  ASSERT_TRUE(run.Input().Tap("Up", 60ms));
   ASSERT_TRUE(run.MessageBox().has_value());
   ASSERT_TRUE(Dismiss(run, *box));
 
@@ -362,6 +398,254 @@ TEST_F(MainInputTest, ClickOnStartDuringAnErrorBoxDoesNothingAfterIt) {
   ASSERT_TRUE(exitCode.has_value());
   EXPECT_EQ(*exitCode, 0) << run.Stderr();
   EXPECT_EQ(run.Dir().ReadFile("Save"), "7\r\n");
+}
+
+// ---------------------------------------------------------------- the game's own box
+
+using platform::TMessageBoxLayout;
+using platform::TMessageBoxPainter;
+using platform::TMessageKind;
+
+// The box's pixels against the game's own painting of the same box (the same
+// code and font files): they match to the pixel.
+testing::AssertionResult LooksAsPainted(const Screenshot& seen, const platform::TBoxPixels& painted) {
+  if (seen.Width() != painted.width || seen.Height() != painted.height)
+    return testing::AssertionFailure() << "the box is " << seen.Width() << " x " << seen.Height() << ", painted "
+                                       << painted.width << " x " << painted.height;
+  int differ = 0;
+  for (int y = 0; y < painted.height; ++y)
+    for (int x = 0; x < painted.width; ++x) {
+      const uint32_t p = painted.At(x, y);
+      const Pixel want{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
+      if (!testsupport::Near(seen.At(x, y), want, 2)) ++differ;
+    }
+  if (differ == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << differ << " pixels differ from the painting: " << MainRun::Keep(seen, "box");
+}
+
+// Waits until the box shows the painting (it may still be drawing its first
+// picture when it is found).
+testing::AssertionResult ShowsAsPainted(unsigned long box, const platform::TBoxPixels& painted) {
+  testing::AssertionResult last = testing::AssertionFailure() << "never captured";
+  WaitUntil(
+      [&] {
+        last = LooksAsPainted(testsupport::CaptureWindow(box), painted);
+        return static_cast<bool>(last);
+      },
+      10s, 50ms);
+  return last;
+}
+
+// The dark pixels (ink) inside a rectangle of a painting.
+int Ink(const platform::TBoxPixels& painted, const platform::TBoxRect& r) {
+  int n = 0;
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x)
+      if ((painted.At(x, y) & 0xFF) < 128) ++n;
+  return n;
+}
+
+// Return tapped while Right is held answers the level box; the key poll
+// then finds Right held, so the player walks right until it is let go, and
+// no further.
+TEST_F(MainInputTest, ReturnTapWithRightHeldAnswersTheLevelBox) {
+  MainRun run("1\r\n", {{"level1", Street(-13.5f, 10.5f)}, {"level2", Street(-13.5f, 10.5f)}});
+  ToMenu(run);
+  TestDisplay x;
+  ASSERT_TRUE(x.Open());
+  run.ClickAt(kStartX, kStartY);
+  ASSERT_TRUE(run.WaitForPicture("the street after the start", Playing, 30s));
+
+  HeldKey up(run, "Up");
+  const std::optional<unsigned long> box = WaitForBox(run, 90s);
+  HeldKey right(run, "Right");
+  up.Release();
+  ASSERT_TRUE(box) << "no level box after walking up: " << MainRun::Keep(run.Capture(), "walked");
+
+  // "Уровень 2" in the game's own letters, Cyrillic included.
+  TMessageBoxPainter painter;
+  const std::string text = platform::Utf8ToAnsi("Уровень 2");
+  const TMessageBoxLayout layout = painter.Layout("main", text, TMessageKind::Information, x.ScreenWidth(),
+                                                  x.ScreenHeight());
+  const platform::TBoxPixels painted = painter.Paint(layout, platform::TButtonLook::Normal);
+  ASSERT_GE(painter.TextWidth(text), 5 * painter.TextWidth("2")) << "the font lacks the Cyrillic letters";
+  ASSERT_GE(Ink(painted, layout.text), 100);
+  EXPECT_TRUE(ShowsAsPainted(*box, painted));
+  const Rect at = x.Placement(*box), game = x.Placement(run.Window().Id());
+  EXPECT_NEAR((at.left + at.right) / 2, (game.left + game.right) / 2, 1) << "not centred over the game window";
+  EXPECT_NEAR((at.top + at.bottom) / 2, (game.top + game.bottom) / 2, 1) << "not centred over the game window";
+
+  ASSERT_TRUE(run.Input().Tap("Return", 60ms));
+  ASSERT_TRUE(WaitUntil([&] { return !run.MessageBox().has_value(); }, 15s))
+      << "Return with Right held did not answer the box";
+
+  Screenshot seen;
+  ASSERT_TRUE(run.WaitForPicture(
+      "the player walking right in level 2",
+      [&](const Screenshot& s) {
+        const std::optional<float> now = PlayerX(s, figure_);
+        return Playing(s) && now && *now >= 1.5f;
+      },
+      20s, &seen));
+  right.Release();
+  // Still once let go: two pictures in a row agree, and it stays there
+  // while the score goes on changing.
+  std::optional<float> stopped;
+  ASSERT_TRUE(run.WaitForPicture(
+      "the player standing after Right was let go",
+      [&](const Screenshot& s) {
+        const std::optional<float> now = PlayerX(s, figure_);
+        const bool same = now && stopped && std::fabs(*now - *stopped) < 0.02f;
+        stopped = now;
+        return same;
+      },
+      15s, &seen));
+  for (int i = 0; i < 3; ++i) {
+    const std::string score = ScorePixels(seen);
+    ASSERT_TRUE(run.WaitForPicture(
+        "the score changing", [&](const Screenshot& s) { return ScorePixels(s) != score; }, 15s, &seen));
+  }
+  const std::optional<float> later = PlayerX(seen, figure_);
+  ASSERT_TRUE(later.has_value());
+  EXPECT_NEAR(*later, *stopped, 0.02f) << "the player moved with Right let go: " << MainRun::Keep(seen, "later");
+
+  x.AskToClose(run.Window().Id());
+  const std::optional<int> exitCode = run.Process().WaitForExit(30s);
+  ASSERT_TRUE(exitCode.has_value());
+  EXPECT_EQ(*exitCode, 0) << run.Stderr();
+}
+
+// Each way of answering a box closes it, and only it: the game goes on.
+struct BoxAnswer {
+  const char* name;
+  enum { Key, ClickOk, CloseButton } how;
+  const char* key;
+};
+
+class BoxAnswerTest : public testing::TestWithParam<BoxAnswer> {};
+
+TEST_P(BoxAnswerTest, AnswerClosesTheStartUpErrorBox) {
+  const BoxAnswer& answer = GetParam();
+  MainRun run("x\r\n");
+  ASSERT_TRUE(run.Input().Available()) << "no XTEST on DISPLAY";
+  ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
+  const std::optional<unsigned long> box = WaitForBox(run, 20s);
+  ASSERT_TRUE(box) << "no error box; standard error: " << run.Stderr();
+  TestDisplay x;
+  ASSERT_TRUE(x.Open());
+  switch (answer.how) {
+    case BoxAnswer::Key:
+      ASSERT_TRUE(run.Input().Tap(answer.key, 60ms));
+      break;
+    case BoxAnswer::ClickOk: {
+      TMessageBoxPainter painter;
+      const TMessageBoxLayout layout =
+          painter.Layout("main", "Invalid numeric input.", TMessageKind::Error, x.ScreenWidth(), x.ScreenHeight());
+      ASSERT_TRUE(ShowsAsPainted(*box, painter.Paint(layout, platform::TButtonLook::Normal)));
+      ASSERT_TRUE(run.Input().ClickAt(*box, layout.button.x + layout.button.width / 2,
+                                      layout.button.y + layout.button.height / 2));
+      break;
+    }
+    case BoxAnswer::CloseButton:
+      x.AskToClose(*box);
+      break;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !run.MessageBox().has_value(); }, 15s)) << "the box stayed";
+  EXPECT_TRUE(run.Process().Running()) << run.Stderr();
+  x.AskToClose(run.Window().Id());
+  const std::optional<int> exitCode = run.Process().WaitForExit(30s);
+  ASSERT_TRUE(exitCode.has_value()) << "the game did not end on the close command";
+  EXPECT_EQ(*exitCode, 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "main: Invalid numeric input.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BoxAnswerTest,
+                         testing::Values(BoxAnswer{"Return", BoxAnswer::Key, "Return"},
+                                         BoxAnswer{"KeypadEnter", BoxAnswer::Key, "KP_Enter"},
+                                         BoxAnswer{"Space", BoxAnswer::Key, "space"},
+                                         BoxAnswer{"Escape", BoxAnswer::Key, "Escape"},
+                                         BoxAnswer{"ClickOnOk", BoxAnswer::ClickOk, nullptr},
+                                         BoxAnswer{"CloseButton", BoxAnswer::CloseButton, nullptr}),
+                         [](const testing::TestParamInfo<BoxAnswer>& info) { return std::string(info.param.name); });
+
+// A signal to end the program (SIGTERM, as the launcher passes it on) is
+// not held up by an open box: the box gives way and the game ends.
+TEST(MainBoxSignalTest, SignalToEndClosesTheBoxAndEndsTheGame) {
+  MainRun run("x\r\n");
+  ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
+  const std::optional<unsigned long> box = WaitForBox(run, 20s);
+  ASSERT_TRUE(box) << "no error box; standard error: " << run.Stderr();
+  ASSERT_EQ(::kill(run.Process().Pid(), SIGTERM), 0);
+  const std::optional<int> exitCode = run.Process().WaitForExit(30s);
+  ASSERT_TRUE(exitCode.has_value()) << "the game did not end with its box open";
+  EXPECT_EQ(*exitCode, 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "main: Invalid numeric input.\n");
+}
+
+// The window timers tick while a box is open: the splash goes at its third
+// tick behind the error box shown at start-up, while the box stays.
+TEST_F(MainInputTest, SplashTimerTicksWhileTheStartUpErrorBoxIsOpen) {
+  MainRun run("x\r\n");
+  ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
+  const auto windowSeen = Clock::now();
+  const std::optional<unsigned long> box = WaitForBox(run, 20s);
+  ASSERT_TRUE(box) << "no error box; standard error: " << run.Stderr();
+  // Without a manager the viewer shows its light grey once the dark splash
+  // is gone; the box lies in the middle, this corner is clear of it.
+  const Rect corner{10, 10, 160, 100};
+  auto splashGone = [&](const Screenshot& s) {
+    const int light = s.Count(corner, [](Pixel p) { return p.r >= 200 && p.g >= 200 && p.b >= 200; });
+    return light * 20 >= (corner.right - corner.left) * (corner.bottom - corner.top) * 19;
+  };
+  ASSERT_TRUE(run.WaitForPicture("the splash gone behind the open box", splashGone, 20s))
+      << "the splash timer stood still while the box was open";
+  const auto gone = Clock::now();
+  EXPECT_TRUE(run.MessageBox().has_value()) << "the box closed by itself";
+  EXPECT_GE(gone - windowSeen, 2s) << "the splash went too early";
+  ASSERT_TRUE(run.Input().Tap("Escape", 60ms));
+  ASSERT_TRUE(WaitUntil([&] { return !run.MessageBox().has_value(); }, 15s)) << "the box stayed";
+}
+
+// A message too long for one line wraps to a readable width, and a word
+// longer than that line is broken; the box stays on the screen.
+TEST_F(MainInputTest, LongMessageWrapsInsideTheScreen) {
+  std::string value;
+  for (int i = 0; i < 12; ++i) value += "Очень длинное сообщение об ошибке ";
+  for (int i = 0; i < 150; ++i) value += "Ж";
+  const std::string level =
+      "<GRASS>\nPosX= \"" + platform::Utf8ToAnsi(value) + "\"\nPosY= \"0.00\"\nType= \"0.00\"\n</GRASS>\n";
+  MainRun run("1\r\n", {{"level1", level}});
+  ToMenu(run);
+  TestDisplay x;
+  ASSERT_TRUE(x.Open());
+  run.ClickAt(kStartX, kStartY);
+  const std::optional<unsigned long> box = WaitForBox(run, 30s);
+  ASSERT_TRUE(box) << "no error box; standard error: " << run.Stderr();
+
+  // The message as the box has it: the one line on standard error, written
+  // before the box opened.
+  const std::string echo = run.Stderr();
+  const size_t from = echo.find("main: "), to = echo.find('\n', from);
+  ASSERT_NE(to, std::string::npos) << echo;
+  const std::string message = platform::Utf8ToAnsi(echo.substr(from + 6, to - from - 6));
+  ASSERT_NE(message.find(platform::Utf8ToAnsi("ЖЖЖЖ")), std::string::npos) << echo;
+
+  TMessageBoxPainter painter;
+  const TMessageBoxLayout layout =
+      painter.Layout("main", message, TMessageKind::Error, x.ScreenWidth(), x.ScreenHeight());
+  EXPECT_GE(layout.lines.size(), 6u);
+  EXPECT_EQ(layout.shownLines, static_cast<int>(layout.lines.size()));
+  for (const std::string& line : layout.lines) EXPECT_LE(painter.TextWidth(line), layout.text.width);
+  EXPECT_TRUE(ShowsAsPainted(*box, painter.Paint(layout, platform::TButtonLook::Normal)));
+  const Rect at = x.Placement(*box);
+  EXPECT_GE(at.left, 0);
+  EXPECT_GE(at.top, 0);
+  EXPECT_LE(at.right, x.ScreenWidth());
+  EXPECT_LE(at.bottom, x.ScreenHeight());
+  EXPECT_LE(at.right - at.left, x.ScreenWidth() / 2) << "no readable width";
+
+  ASSERT_TRUE(run.Input().Tap("Return", 60ms));
+  ASSERT_TRUE(WaitUntil([&] { return !run.MessageBox().has_value(); }, 15s)) << "the box stayed";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scenario.h"
 
@@ -200,6 +201,52 @@ TEST_F(ShellTest, FailedFrameStepStopsTheClockUntilTheThirdTick) {
 
   ASSERT_TRUE(game->RunFrame(0.25));
   EXPECT_EQ(Manager().points, frozenPoints + 2) << "the clock should keep running";
+}
+
+// A box's own message loop keeps the window timers: a box open from 0.75 s
+// to 3.75 s sees the splash ticks 1 to 3 at their times, the window redrawn
+// after each, and the splash gone before it closes. The frame clock stands
+// still meanwhile; a failed step switched it off before its box, so tick 3
+// inside the box switches it on again.
+TEST_F(ShellTest, TimersTickWhileABoxIsOpenAndTheFrameClockWaits) {
+  dir.WriteFile("level1", "");
+  dir.WriteFile("level3", "");
+  ASSERT_TRUE(game->RunFrame(0.5));
+  Manager().StartGame();
+  Manager().player->SetY(kLevelEndY);  // level2 is missing: the next step fails
+  const float points = Manager().points;
+
+  struct InTheBox {
+    int ticks;
+    bool panelVisible, clockOn;
+    int redraws;
+    float points;
+  };
+  std::vector<InTheBox> seen;
+  const int framesBefore = game->backend.framesRendered;
+  game->backend.messageBoxSeconds = 3.0;
+  game->backend.onMessage = [&](const auto&) {
+    seen.push_back({Form().splashTicks, Form().panel.Visible, Form().Cadencer.Enabled(),
+                    game->backend.framesRendered - framesBefore, Manager().points});
+  };
+  ASSERT_TRUE(game->RunFrame(0.25));  // t = 0.75: the step fails, its box stays until 3.75
+  ASSERT_EQ(seen.size(), 1u) << game->MessagesUtf8();
+  EXPECT_EQ(game->backend.messages[0].kind, TMessageKind::Error);
+  EXPECT_EQ(seen[0].ticks, 3) << "the splash timer stood still while the box was open";
+  EXPECT_FALSE(seen[0].panelVisible);
+  EXPECT_TRUE(seen[0].clockOn) << "tick 3 inside the box did not switch the clock on";
+  EXPECT_EQ(seen[0].redraws, 3) << "the window was not redrawn after each tick";
+  EXPECT_EQ(seen[0].points, points + 1) << "a frame step ran while the box was open";
+  EXPECT_EQ(Form().splashTicks, 3);
+
+  // The clock, switched on at 3.0 s, measures from then; the player still
+  // stands at the end, so this step goes on to level 3.
+  game->backend.messageBoxSeconds = 0;
+  ASSERT_TRUE(game->RunFrame(0.25));  // t = 4.0
+  EXPECT_TRUE(Form().Cadencer.Enabled());
+  EXPECT_EQ(Manager().points, points + 2);
+  EXPECT_EQ(Manager().level, 3);
+  EXPECT_EQ(Form().splashTicks, 4);
 }
 
 // After the splash nothing switches the clock on again: the game stays

@@ -1,6 +1,8 @@
 // The game window and its input: geometry, events, key polling.
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -21,6 +23,7 @@
 // Last: Xlib's macros (None, Success...) must not meet the headers above.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -305,10 +308,10 @@ Window TopLevelTitled(Display* display, const char* title) {
 
 // Shows a box on `backend`; once it is on the screen, runs `during` on
 // another thread, then dismisses it. False when the box never came or could
-// not be dismissed. The box is looked for through Xlib, not a helper
-// program: SDL forks the box's process meanwhile, and it would inherit the
-// helper's output pipe.
-bool ShowBoxWhile(TSdlBackend& backend, const std::function<void()>& during) {
+// not be dismissed. The box is looked for through a connection of the
+// test's own.
+bool ShowBoxWhile(TSdlBackend& backend, const std::function<void(Window box)>& during,
+                  IModalOwner* owner = nullptr) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   bool dismissed = false;
@@ -321,10 +324,10 @@ bool ShowBoxWhile(TSdlBackend& backend, const std::function<void()>& during) {
             },
             std::chrono::seconds(20)))
       return;
-    during();
+    during(box);
     dismissed = testsupport::PressReturnIn(box);
   });
-  backend.ShowMessageBox("modal", "box", TMessageKind::Information);
+  backend.ShowMessageBox("modal", "box", TMessageKind::Information, owner);
   player.join();
   XCloseDisplay(display);
   return dismissed;
@@ -339,7 +342,7 @@ TEST_F(RenderTest, FrameStepPollsShareOneReadingTakenAgainAfterABox) {
   const bool before = Backend().IsKeyDown(VK_UP);
   input.KeyDown("Up");
   const bool sameReading = Backend().IsKeyDown(VK_UP);
-  const bool boxShown = ShowBoxWhile(Backend(), [] {});
+  const bool boxShown = ShowBoxWhile(Backend(), [](Window) {});
   const bool afterBox = Backend().IsKeyDown(VK_UP);
   Backend().EndKeyPolls();
   input.KeyUp("Up");
@@ -370,7 +373,7 @@ TEST_F(RenderTest, MessageBoxDropsOnlyTheInputThatCameWhileItWasOpen) {
   ASSERT_EQ(SDL_PushEvent(&e), 1);
 
   // While the box is open: the pointer moves over the window and clicks.
-  ASSERT_TRUE(ShowBoxWhile(Backend(), [&] {
+  ASSERT_TRUE(ShowBoxWhile(Backend(), [&](Window) {
     testsupport::XTestInput during;
     during.MoveTo(Backend().NativeWindowId(), 100, 50);
     during.ButtonDown();
@@ -387,6 +390,95 @@ TEST_F(RenderTest, MessageBoxDropsOnlyTheInputThatCameWhileItWasOpen) {
   EXPECT_EQ(delivered.front().y, 8);
   for (const TInputEvent& event : delivered)
     EXPECT_FALSE(event.x == 100 && event.y == 50) << "input made while the box was open reached the window";
+}
+
+// The box is a modal dialog of the game window, on top of it with the
+// keyboard focus, which goes back to the game window afterwards; its loop
+// asks the application's timers again and again while it waits.
+TEST_F(RenderTest, BoxIsAModalDialogOfTheGameWindowAndKeepsItsTimers) {
+  struct Owner : IModalOwner {
+    std::atomic<int> calls{0};
+    double ModalIdle(bool) override {
+      ++calls;
+      return 0.02;
+    }
+  } owner;
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window game = Backend().NativeWindowId();
+  Window transientFor = 0, focusInBox = 0;
+  bool modal = false, dialog = false, timersAsked = false;
+  auto atoms = [&](Window w, const char* property) {
+    std::vector<Atom> out;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, w, XInternAtom(display, property, False), 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &rest, &data) == Success &&
+        data) {
+      out.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+      XFree(data);
+    }
+    return out;
+  };
+  auto has = [&](const std::vector<Atom>& list, const char* name) {
+    return std::find(list.begin(), list.end(), XInternAtom(display, name, False)) != list.end();
+  };
+  ASSERT_TRUE(ShowBoxWhile(
+      Backend(),
+      [&](Window box) {
+        XGetTransientForHint(display, box, &transientFor);
+        modal = has(atoms(box, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL");
+        dialog = has(atoms(box, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_DIALOG");
+        testsupport::WaitUntil(
+            [&] {
+              int revert = 0;
+              XGetInputFocus(display, &focusInBox, &revert);
+              return focusInBox == box;
+            },
+            std::chrono::seconds(10));
+        focusInBox = focusInBox == box ? box : 0;
+        timersAsked = testsupport::WaitUntil([&] { return owner.calls >= 5; }, std::chrono::seconds(10));
+      },
+      &owner));
+  Window focusAfter = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focusAfter, &revert);
+  XCloseDisplay(display);
+  EXPECT_EQ(transientFor, game) << "the box is not the game window's";
+  EXPECT_TRUE(modal);
+  EXPECT_TRUE(dialog);
+  EXPECT_NE(focusInBox, 0u) << "the box did not take the keyboard focus";
+  EXPECT_EQ(focusAfter, game) << "the focus did not go back to the game window";
+  EXPECT_TRUE(timersAsked) << "the box's loop asked for the timers " << owner.calls << " times";
+}
+
+// A request to end the program (SIGTERM, say) closes an open box, reaches
+// the game once the box is gone, and lets no further box hold the program.
+TEST_F(RenderTest, RequestToEndClosesTheBoxAndReachesTheGameAfterIt) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Drain(Backend());
+  bool seen = false;
+  std::thread asker([&] {
+    seen = testsupport::WaitUntil([&] { return TopLevelTitled(display, "modal") != 0; }, std::chrono::seconds(20));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  Backend().ShowMessageBox("modal", "box", TMessageKind::Information, nullptr);
+  asker.join();
+  const bool gone = TopLevelTitled(display, "modal") == 0;
+  // Returns at once: the request is still waiting for the game.
+  Backend().ShowMessageBox("second", "box", TMessageKind::Information, nullptr);
+  XCloseDisplay(display);
+  ASSERT_TRUE(seen) << "the box never came";
+  EXPECT_TRUE(gone);
+  TInputEvent event;
+  bool closeRequest = false;
+  for (int i = 0; i < 1000 && Backend().PollEvent(event); ++i) closeRequest |= event.type == TInputEvent::CloseRequest;
+  EXPECT_TRUE(closeRequest) << "the request to end was lost";
 }
 
 // Without a display the back end refuses to start rather than drawing into

@@ -1,7 +1,8 @@
-// SDL's message boxes on an X display: the box is a window of a child
-// process with no class and a UTF-8 title, which `xdotool search` never
-// finds. `xwininfo -root -tree` lists it; keys sent to it with
-// `xdotool key --window` dismiss it (it takes no focus of its own).
+// The game's message boxes on an X display: a top-level window of the game
+// titled with the box's caption (the application's title, "main"), found
+// through `xwininfo -root -children`. It takes the keyboard focus when it
+// opens, so XTEST keys reach it; `xdotool key --window` reaches it whatever
+// has the focus.
 #pragma once
 
 #include <string>

@@ -52,9 +52,16 @@ void THeadlessBackend::OpenWindow(const TForm& form) {
   windowBorderless = form.BorderStyle == bsNone;
 }
 
-void THeadlessBackend::ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) {
+void THeadlessBackend::ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
+                                      IModalOwner* owner) {
   messages.push_back({caption, text, AnsiToUtf8(text), kind});
-  clock_ += messageBoxSeconds;
+  // The box's own message loop: the clock runs to each timer's time while
+  // the box is open.
+  const double closes = clock_ + messageBoxSeconds;
+  if (owner)
+    for (double wait = owner->ModalIdle(false); wait > 0 && clock_ + wait <= closes; wait = owner->ModalIdle(false))
+      clock_ += wait;
+  clock_ = closes;
   const size_t queuedBefore = queue_.size();
   if (onMessage) onMessage(messages.back());
   // The window takes no input while its box is open: the mouse events the

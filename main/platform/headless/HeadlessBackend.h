@@ -29,9 +29,11 @@ class THeadlessBackend : public IPlatformBackend {
   void QueueClick(int x, int y);  // down then up at the same point
   void QueueClose();
   // How long each message box stays open before it is dismissed (the clock
-  // moves on by this much while it is shown).
+  // moves on by this much while it is shown, and the window timers due
+  // meanwhile fire at their times).
   double messageBoxSeconds = 0;
-  // Called while a box is "open" (after it is recorded, before it returns).
+  // Called while a box is "open" (after it is recorded and the timers due
+  // in its time have fired, before it returns).
   // Mouse events it queues are dropped when the box closes, as the window
   // takes no input while its box is open; close requests wait for the box;
   // key states it sets stay (they are the keyboard's, not the window's).
@@ -59,7 +61,8 @@ class THeadlessBackend : public IPlatformBackend {
   // The scripted state now: a key set down and up again between two polls is
   // not seen, as on the real keyboard.
   bool IsKeyDown(int virtualKey) override { return keys_.count(virtualKey) != 0; }
-  void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) override;
+  void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
+                      IModalOwner* owner) override;
   void Render(const TForm&) override { ++framesRendered; }
 
  private:

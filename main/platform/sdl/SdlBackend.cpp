@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +18,11 @@
 #include "platform/Errors.h"
 #include "platform/Forms.h"
 #include "platform/sdl/GlApi.h"
+#include "platform/sdl/MessageBoxPainter.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/ScaledFrame.h"
 #include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/SdlMessageBox.h"
 
 namespace platform {
 
@@ -64,27 +67,21 @@ void TuneHeap() {
   if (probe && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+// The virtual-key code of a key that answers a message box.
+int VirtualKeyOfAnswer(SDL_Scancode key) {
+  switch (key) {
+    case SDL_SCANCODE_SPACE: return VK_SPACE;
+    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
+    default: return 0x0D;  // VK_RETURN: Return and the keypad's Enter
+  }
+}
+
 TMouseButton ButtonOf(uint8_t sdlButton) {
   switch (sdlButton) {
     case SDL_BUTTON_LEFT: return mbLeft;
     case SDL_BUTTON_RIGHT: return mbRight;
     default: return mbMiddle;  // middle and the extra buttons
   }
-}
-
-// The text as SDL wants it: UTF-8, with every line break a line feed.
-std::string BoxText(const std::string& ansi) {
-  std::string utf8 = AnsiToUtf8(ansi), out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\r') {
-      out += '\n';
-      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
-    } else {
-      out += utf8[i];
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -121,6 +118,10 @@ TSdlBackend::~TSdlBackend() {
 
 void TSdlBackend::OpenWindow(const TForm& form) {
   CloseWindow();
+  // A closed window is a close request of its own (SDL_WINDOWEVENT_CLOSE);
+  // SDL_QUIT then only means the program is asked to end (a signal), to
+  // which a message box gives way.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -266,25 +267,39 @@ void TSdlBackend::EndKeyPolls() {
   if (keyboard_) keyboard_->EndBatch();
 }
 
-void TSdlBackend::ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) {
-  Uint32 flags = kind == TMessageKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-  std::string title = BoxText(caption), body = BoxText(text);
+void TSdlBackend::ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
+                                 IModalOwner* owner) {
   // What reached the window before the box is delivered after it, in order.
   Gather();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) pending_.push_back(e);
-  if (SDL_ShowSimpleMessageBox(flags, title.c_str(), body.c_str(), window_) != 0) {
+  // The program has been asked to end: no box holds it up any longer.
+  if (std::any_of(pending_.begin(), pending_.end(), [](const SDL_Event& p) { return p.type == SDL_QUIT; })) return;
+  std::list<SDL_Event> after;
+  try {
+    if (!boxPainter_) boxPainter_ = std::make_unique<TMessageBoxPainter>(placement_.scale);
+    TSdlMessageBox::TKeyHeld held;
+    if (keyboard_) {
+      held = [this](SDL_Scancode key) {
+        keyboard_->Forget();
+        return keyboard_->IsDown(VirtualKeyOfAnswer(key));
+      };
+    }
+    TSdlMessageBox box(window_, *boxPainter_, caption, text, kind, held);
+    box.Run(owner, after);
+  } catch (const std::exception& error) {
     // No box could be shown: the message must not be lost.
-    std::fprintf(stderr, "%s: %s\n(message box failed: %s)\n", title.c_str(), body.c_str(), SDL_GetError());
+    std::fprintf(stderr, "%s: %s\n(message box failed: %s)\n", AnsiToUtf8(caption).c_str(), AnsiToUtf8(text).c_str(),
+                 error.what());
   }
-  // The window was disabled while its box was open: the clicks, moves and
-  // keys that reached it meanwhile are not its input. (SDL's box blocks this
-  // thread, so they are all still waiting at the server or in SDL's queue.)
-  // Window events and close requests stay.
+  // The box's loop took the window's input while it was open; what the
+  // server still holds from then (the closing key's release, say) is not
+  // the window's either. Its close requests and the request to end stay.
   Gather();
   if (keyboard_) keyboard_->Forget();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
+  pending_.splice(pending_.end(), after);
 }
 
 void TSdlBackend::Render(const TForm& form) { Draw(form, nullptr); }

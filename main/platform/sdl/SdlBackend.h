@@ -1,6 +1,6 @@
 // The real back end of the game: an SDL2 window with an OpenGL 3.3 core
-// context, SDL's input events and message boxes, the keyboard as the X server
-// has it, and the performance counter as the clock.
+// context, SDL's input events, the game's own message boxes, the keyboard as
+// the X server has it, and the performance counter as the clock.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,7 @@ class TRenderer;
 class TX11Keyboard;
 class TGLBitmapFont;
 class TScaledFrame;
+class TMessageBoxPainter;
 
 // A drawn frame read back: RGBA rows from the top of the window down.
 struct TFrame {
@@ -52,10 +53,12 @@ class TSdlBackend : public IPlatformBackend {
   // A frame step's polls share one reading of the keyboard.
   void BeginKeyPolls() override;
   void EndKeyPolls() override;
-  // SDL's box, owned by the game window. The window takes no input while it
-  // is open: mouse and key events that reach it then are dropped when the
-  // box closes; those that came before it are still delivered.
-  void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind) override;
+  // The game's own box (SdlMessageBox.h), owned by the game window, which
+  // takes no input while it is open; the input that came before it is still
+  // delivered after it. Returns at once once the program has been asked to
+  // end.
+  void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
+                      IModalOwner* owner) override;
   void Render(const TForm& form) override;
 
   // ---- for tests and benchmarks
@@ -91,6 +94,7 @@ class TSdlBackend : public IPlatformBackend {
   std::unique_ptr<TX11Keyboard> keyboard_;  // its physical keyboard
   TWindowPlacement placement_;
   std::unique_ptr<TScaledFrame> scaledFrame_;  // only when the window is scaled
+  std::unique_ptr<TMessageBoxPainter> boxPainter_;  // made at the first box, kept with its glyphs
   TRenderStats stats_;
   uint64_t counterStart_ = 0;
   double counterFrequency_ = 1;
