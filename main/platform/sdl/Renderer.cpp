@@ -480,7 +480,8 @@ void TRenderer::DrawWorld(const Target& target) {
   TStillUse use = TStillUse::Whole;
   if (frame_.viewerShown && frame_.viewerCoversWindow && keepingStill_) {
     const float* c = frame_.background;
-    use = still_.Choose(plan_, {target.width, target.height, {c[0], c[1], c[2], c[3]}, textures_.Generation()});
+    use = still_.Choose(plan_, {target.width, target.height, {c[0], c[1], c[2], c[3]}, textures_.Generation()},
+                        target.framebuffer);
   }
   std::vector<TBatch>& batches = plan_.Batches();
   const TBatchRange world = TBatchRange::Of(batches, 0, plan_.WorldBatches());

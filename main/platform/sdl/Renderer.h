@@ -10,7 +10,10 @@
 //    presented enlarged into the window (the scaled frame).
 //
 // The renderer owns the plan, the drawing, the still world and the scaled
-// frame; only it clears the frame, and the plan alone sets world depths.
+// frame, and hands each the framebuffer to draw into. It alone clears the
+// frame to its background (the still world clears only the rectangles it
+// draws again, through the same routine), and the plan alone sets the
+// depths the world is drawn with.
 //
 // The scene is walked in child order, skipping hidden subtrees. World sprites
 // are drawn with the orthogonal camera and the depth test (less or equal,

@@ -95,7 +95,7 @@ bool TStillWorld::FollowStillness(const TFramePlan& plan, const TStillBackground
   return true;
 }
 
-bool TStillWorld::Framebuffer(int width, int height) {
+bool TStillWorld::Framebuffer(GLuint target, int width, int height) {
   if (refused_) return false;
   if (framebuffer_ && width == width_ && height == height_) return true;
   if (!framebuffer_) {
@@ -105,12 +105,10 @@ bool TStillWorld::Framebuffer(int width, int height) {
   glBindRenderbuffer(GL_RENDERBUFFER, colour_);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  GLint bound = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   width_ = width;
   height_ = height;
   keptValid_ = false;
@@ -119,7 +117,7 @@ bool TStillWorld::Framebuffer(int width, int height) {
 }
 
 void TStillWorld::WarmUp(GLuint target, int width, int height) {
-  if (width <= 0 || height <= 0 || !Framebuffer(width, height)) return;
+  if (width <= 0 || height <= 0 || !Framebuffer(target, width, height)) return;
   HoldDrawingTo(nullptr);
   Copy(target, framebuffer_, 1, 1);
   Copy(framebuffer_, target, 1, 1);
@@ -155,12 +153,12 @@ void TStillWorld::NewKeptPicture(const TFramePlan& plan, const TStillBackground&
   keptBackground_ = background;
 }
 
-TStillUse TStillWorld::Choose(TFramePlan& plan, const TStillBackground& background) {
+TStillUse TStillWorld::Choose(TFramePlan& plan, const TStillBackground& background, GLuint target) {
   use_ = TStillUse::Whole;
   pictureBatches_.clear();
   if (!FollowStillness(plan, background) || background.width <= 0 || background.height <= 0) return use_;
   if (!plan.PlanMovingBoxes(still_, background.width, background.height)) return use_;
-  if (!Framebuffer(background.width, background.height)) return use_;
+  if (!Framebuffer(target, background.width, background.height)) return use_;
   const bool same = KeptPictureHolds(plan, background);
   if (!same) NewKeptPicture(plan, background);
   background_ = background;

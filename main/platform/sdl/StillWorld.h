@@ -55,9 +55,10 @@ class TStillWorld {
 
   // Follows how many calls in a row each world quad of the prepared `plan`
   // and the camera have stayed the same for, and chooses how this frame's
-  // world is drawn: Whole (the caller draws it), Made (the picture is made
-  // anew; the caller clears the frame to the background first) or Kept.
-  TStillUse Choose(TFramePlan& plan, const TStillBackground& background);
+  // world is drawn into `target`: Whole (the caller draws it), Made (the
+  // picture is made anew; the caller clears the frame to the background
+  // first) or Kept.
+  TStillUse Choose(TFramePlan& plan, const TStillBackground& background, GLuint target);
   // Batches of the picture to make (Made only), uploaded with the frame's.
   TBatchRange PictureBatches() { return TBatchRange::Of(pictureBatches_, 0, pictureBatches_.size()); }
   // Draws the chosen world into `target`: the still part made and copied
@@ -78,8 +79,8 @@ class TStillWorld {
   // in two parts.
   bool FollowStillness(const TFramePlan& plan, const TStillBackground& background);
   // The framebuffer holding the kept picture, `width` x `height`; false if
-  // the driver refuses it.
-  bool Framebuffer(int width, int height);
+  // the driver refuses it. Leaves `target` bound.
+  bool Framebuffer(GLuint target, int width, int height);
   // Whether the kept picture shows this frame's still quads.
   bool KeptPictureHolds(const TFramePlan& plan, const TStillBackground& background) const;
   // Notes this frame's still quads as the kept picture's and groups them
