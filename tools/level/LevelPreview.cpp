@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "platform/Graphics.h"
+#include "platform/MaterialRules.h"
 #include "platform/Streams.h"
 #include "platform/Texels.h"
 #include "uGameManager.h"
@@ -88,9 +89,7 @@ TTexture MakeTexture(const TImageData& picture, TGLTextureImageAlpha alpha, floa
   return texture;
 }
 
-struct TColour {
-  float r = 0, g = 0, b = 0, a = 0;  // 0..255
-};
+using TColour = TShade;  // 0..255
 
 TColour Mix(const TColour& p, const TColour& q, float t) {
   return {p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t,
@@ -147,8 +146,8 @@ TColour Sample(const TTexture& texture, const TGLTexture& settings, TGLMinFilter
   return Linear(base, u, v);
 }
 
-// The material's grey, as the renderer's untextured and modulated quads.
-constexpr float kMaterialGrey = 0.8f * 255;
+// The material's grey, in the 0..255 the texels count in.
+constexpr float kGrey = kMaterialGrey * 255;
 
 void DrawSprite(TImage& image, const TPreviewArea& area, const TPlaced& placed,
                 const TTexture* texture) {
@@ -166,10 +165,7 @@ void DrawSprite(TImage& image, const TPreviewArea& area, const TPlaced& placed,
       std::min(image.height, static_cast<int>(std::ceil((area.top - top + h) * area.scale - 0.5)));
   if (x0 >= x1 || y0 >= y1) return;
 
-  int alphaRef = -1;  // 8-bit alpha below this is not drawn
-  if (material.BlendingMode == bmAlphaTest50) alphaRef = 128;
-  if (material.BlendingMode == bmAlphaTest100) alphaRef = 255;
-  if (material.BlendingMode == bmTransparency || material.BlendingMode == bmAdditive) alphaRef = 1;
+  const TMaterialLook look = LookOf(material.BlendingMode);
 
   const TGLTexture& settings = material.Texture;
   double lambda = 0;
@@ -177,9 +173,7 @@ void DrawSprite(TImage& image, const TPreviewArea& area, const TPlaced& placed,
   if (texture) {
     const TLevel& base = texture->levels.front();
     const double pixelsX = w * area.scale, pixelsY = h * area.scale;
-    // Shown at least as large as it is, the picture takes no reduction
-    // filter (as the renderer chooses).
-    if (base.width <= pixelsX && base.height <= pixelsY) min = miLinear;
+    min = ReductionOf(settings, base.width, base.height, pixelsX, pixelsY).min;
     lambda = std::log2(std::max(base.width / pixelsX, base.height / pixelsY));
   }
 
@@ -187,29 +181,14 @@ void DrawSprite(TImage& image, const TPreviewArea& area, const TPlaced& placed,
     const double v = ((py + 0.5) / area.scale - (area.top - top)) / h;
     for (int px = x0; px < x1; ++px) {
       const double u = (area.left + (px + 0.5) / area.scale - left) / w;
-      TColour c{kMaterialGrey, kMaterialGrey, kMaterialGrey, 255};
+      TColour c{kGrey, kGrey, kGrey, 255};
       if (texture) {
         const TColour t = Sample(*texture, settings, min, u, v, lambda);
-        switch (settings.TextureMode) {
-          case tmReplace:
-            c = t;
-            break;
-          case tmDecal:
-            c = {c.r + (t.r - c.r) * t.a / 255, c.g + (t.g - c.g) * t.a / 255,
-                 c.b + (t.b - c.b) * t.a / 255, c.a};
-            break;
-          case tmModulate:
-            c = {c.r * t.r / 255, c.g * t.g / 255, c.b * t.b / 255, c.a * t.a / 255};
-            break;
-          case tmBlend:
-            c = {c.r * (255 - t.r) / 255, c.g * (255 - t.g) / 255, c.b * (255 - t.b) / 255,
-                 c.a * t.a / 255};
-            break;
-        }
+        c = ShadeTexel(TexModeOf(settings.TextureMode), c, t, 255);
       }
-      if (std::floor(c.a + 0.5f) < static_cast<float>(alphaRef)) continue;
+      if (std::floor(c.a + 0.5f) < static_cast<float>(look.alphaRef)) continue;
       uint8_t* out = image.At(px, py);
-      if (material.BlendingMode == bmTransparency) {
+      if (look.blend == TBlend::Transparency) {
         const float a = c.a / 255;
         out[0] = static_cast<uint8_t>(std::lround(out[0] + (c.r - out[0]) * a));
         out[1] = static_cast<uint8_t>(std::lround(out[1] + (c.g - out[1]) * a));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Scene.h"
+#include "uGameManager.h"
 
 class TGameObjectList;
 
@@ -31,8 +32,9 @@ struct TPreviewArea {
   int width = 0, height = 0;
 };
 
-// The player's start and the line at which a level ends.
-inline constexpr float kStartX = 0.5f, kStartY = -10.0f, kEndY = 7.0f;
+// The player's start and the line at which a level ends, as the game has
+// them (every object stands half a unit off the grid, the player too).
+inline constexpr float kStartX = 0.5f, kStartY = kPlayerStartY, kEndY = kLevelEndY;
 // Beyond this many pixels a side the preview is refused.
 inline constexpr int kMaxPreviewSide = 16384;
 

@@ -8,8 +8,6 @@ namespace platform {
 
 namespace {
 
-// What an untextured rectangle shows: the material's default diffuse grey.
-constexpr float kMaterialGrey = 0.8f;
 // Sweep textures of vanished pictures this often (frames).
 constexpr unsigned kSweepInterval = 64;
 // Keyed pictures drawn at least this large (pixels) are drawn as the bands
@@ -75,7 +73,8 @@ bool CoveredByPanel(const TForm& form, int x, int y, int width, int height) {
 
 }  // namespace
 
-TRenderer::TRenderer() {
+TRenderer::TRenderer(const TWindowPlacement& placement) {
+  if (placement.Scaled()) scaled_ = std::make_unique<TScaledFrame>(placement.gameWidth, placement.gameHeight);
   glyphSampler_ = textures_.Sampler({maLinear, miLinear, false, true});
   white_ = MakePicture(1, 1, {255, 255, 255, 255});
   // Stretching copies pixels, as a blit would: no smoothing.
@@ -108,16 +107,10 @@ TSamplerSettings TRenderer::Describe(const TGLMaterial& material, float pixelsX,
   const TPicture& picture = t.Picture();
   TGLMinFilter min = t.MinFilter;
   bool anisotropic = t.FilteringQuality == tfAnisotropic;
-  // A picture shown at least as large as it is never takes the reduction
-  // filter: skipping the mipmaps there draws the same pixels for less work,
-  // and they are not even built until the picture is shown smaller.
-  // Anisotropy only refines reduction too, and some drivers (Mesa's
-  // llvmpipe) let it smooth a nearest-pixel enlargement, blurring the
-  // pixel-art figures: it goes with the mipmaps.
-  if (picture && static_cast<float>(picture->Width) <= std::fabs(pixelsX) &&
-      static_cast<float>(picture->Height) <= std::fabs(pixelsY)) {
-    min = miLinear;
-    anisotropic = false;
+  if (picture) {
+    const TReduction reduction = ReductionOf(t, picture->Width, picture->Height, pixelsX, pixelsY);
+    min = reduction.min;
+    anisotropic = reduction.anisotropic;
   }
   const bool reduced = min != miNearest && min != miLinear;
   texture = t.Disabled ? 0 : textures_.Texture(picture, t.ImageAlpha, t.ImageGamma, reduced);
@@ -130,40 +123,12 @@ TSamplerSettings TRenderer::Describe(const TGLMaterial& material, float pixelsX,
   } else {
     sampler = 0;
   }
-  switch (t.TextureMode) {
-    case tmReplace: quad.mode = kReplace; break;
-    case tmDecal: quad.mode = kDecal; break;
-    case tmModulate: quad.mode = kModulate; break;
-    case tmBlend: quad.mode = kBlend; break;
-  }
+  quad.mode = TexModeOf(t.TextureMode);
   quad.r = quad.g = quad.b = kMaterialGrey;
   quad.a = 1;
-  switch (material.BlendingMode) {
-    case bmOpaque:
-      state.blend = TBlend::Opaque;
-      quad.alphaRef = -1;
-      break;
-    case bmAlphaTest50:
-      state.blend = TBlend::Opaque;
-      quad.alphaRef = 128;  // alpha >= 0.5
-      break;
-    case bmAlphaTest100:
-      state.blend = TBlend::Opaque;
-      quad.alphaRef = 255;  // alpha >= 1.0
-      break;
-    case bmTransparency:
-      state.blend = TBlend::Transparency;
-      quad.alphaRef = 1;  // alpha > 0
-      break;
-    case bmAdditive:
-      state.blend = TBlend::Additive;
-      quad.alphaRef = 1;
-      break;
-    case bmModulate:
-      state.blend = TBlend::Modulate;
-      quad.alphaRef = -1;
-      break;
-  }
+  const TMaterialLook look = LookOf(material.BlendingMode);
+  state.blend = look.blend;
+  quad.alphaRef = static_cast<float>(look.alphaRef);
   return sampling;
 }
 
@@ -197,7 +162,7 @@ void TRenderer::AddWorldSprite(const TGLSprite& sprite, const TVector3f& p) {
       return;
     }
   }
-  batch_.Add(state, texture, sampler, quad);
+  plan_.Add(state, texture, sampler, quad);
 }
 
 void TRenderer::AddTrimmed(const TDrawState& state, GLuint texture, GLuint sampler, const TQuad& quad,
@@ -223,7 +188,7 @@ void TRenderer::AddTrimmed(const TDrawState& state, GLuint texture, GLuint sampl
   }
   // Not worth the extra quads when little would go.
   if (kept * 4 > static_cast<long>(width) * height * 3) {
-    batch_.Add(state, texture, sampler, quad);
+    plan_.Add(state, texture, sampler, quad);
     return;
   }
   for (int b = 0; b < bands;) {
@@ -238,7 +203,7 @@ void TRenderer::AddTrimmed(const TDrawState& state, GLuint texture, GLuint sampl
       band.s1 = static_cast<float>(last + 1) / static_cast<float>(width);
       band.t0 = static_cast<float>(b * kTrimBandRows) / static_cast<float>(height);
       band.t1 = static_cast<float>(std::min(height, end * kTrimBandRows)) / static_cast<float>(height);
-      batch_.Add(state, texture, sampler, band);
+      plan_.Add(state, texture, sampler, band);
     }
     b = end;
   }
@@ -253,7 +218,7 @@ void TRenderer::AddHudSprite(const TGLHUDSprite& sprite) {
   quad.y0 = sprite.Y() - sprite.Height / 2;
   quad.x1 = sprite.X() + sprite.Width / 2;
   quad.y1 = sprite.Y() + sprite.Height / 2;
-  batch_.Add(state, texture, sampler, quad);
+  plan_.Add(state, texture, sampler, quad);
 }
 
 void TRenderer::AddHudText(const TGLHUDText& text) {
@@ -294,7 +259,7 @@ void TRenderer::AddHudText(const TGLHUDText& text) {
         quad.v1 = g->v1;
         quad.mode = kModulate;
         SetColor(quad, color);
-        batch_.Add(state, font->Texture(), glyphSampler_, quad);
+        plan_.Add(state, font->Texture(), glyphSampler_, quad);
       }
       pen += g->advance * sx;
     }
@@ -353,7 +318,7 @@ void TRenderer::AddPanels(const TForm& form) {
     quad.y1 = y + h;
     SetColor(quad, Unpack(color));
     quad.mode = kModulate;  // the colour times white: the colour exactly
-    batch_.Add(plain, textures_.Texture(white_, tiaOpaque, 1), panelSampler_, quad);
+    plan_.Add(plain, textures_.Texture(white_, tiaOpaque, 1), panelSampler_, quad);
   };
   for (const TPanel* panel : form.Panels()) {
     if (!panel->Visible) continue;
@@ -391,16 +356,32 @@ void TRenderer::AddPanels(const TForm& form) {
       quad.u1 = std::min(iw, pw) / pw;
       quad.v1 = std::min(ih, ph) / ph;
     }
-    batch_.Add(plain, textures_.Texture(image->Picture, tiaOpaque, 1), panelSampler_, quad);
+    plan_.Add(plain, textures_.Texture(image->Picture, tiaOpaque, 1), panelSampler_, quad);
   }
 }
 
-void TRenderer::Render(const TForm& form, int width, int height) {
-  if (++frame_ % kSweepInterval == 0) textures_.Sweep();
+void TRenderer::Render(const TForm& form, const TWindowPlacement& placement, int windowWidth, int windowHeight) {
+  if (++framesDrawn_ % kSweepInterval == 0) textures_.Sweep();
   stats_ = {};
-  width = std::max(width, 1);
-  height = std::max(height, 1);
+  const TWarmUp warmUp = warmUp_;
+  warmUp_ = warmUp == TWarmUp::FirstFrame ? TWarmUp::SecondFrame : TWarmUp::Done;
+  Target target{0, windowWidth, windowHeight};
+  if (scaled_) {
+    target = {scaled_->Framebuffer(), placement.gameWidth, placement.gameHeight};
+    scaled_->Begin();
+  }
+  target.width = std::max(target.width, 1);
+  target.height = std::max(target.height, 1);
 
+  Plan(form, target, warmUp == TWarmUp::FirstFrame);
+  if (warmUp == TWarmUp::SecondFrame && keepingStill_) WarmUp(target);
+  DrawWorld(target);
+  DrawHudAndPanels();
+  if (scaled_) scaled_->Present(placement, windowWidth, windowHeight);
+}
+
+void TRenderer::Plan(const TForm& form, const Target& target, bool firstFrame) {
+  const int width = target.width, height = target.height;
   const TGLSceneViewer* viewer = form.Viewer();
   int vx = 0, vy = 0, vw = width, vh = height;
   if (viewer && viewer->Width > 0 && viewer->Height > 0) {
@@ -413,10 +394,24 @@ void TRenderer::Render(const TForm& form, int width, int height) {
   // panel hides wholly (the splash over the menu) is left out of it. From the
   // next frame on the scene is drawn under the panel again, so that its
   // pictures, glyphs and drawing states are ready the moment the panel goes.
-  const bool viewerShown =
-      viewer && viewer->Visible && !(frame_ == 1 && CoveredByPanel(form, vx, vy, vw, vh));
+  const bool viewerShown = viewer && viewer->Visible && !(firstFrame && CoveredByPanel(form, vx, vy, vw, vh));
+  frame_ = {};
+  frame_.viewerShown = viewerShown;
+  frame_.viewerCoversWindow = vx <= 0 && vy <= 0 && vx + vw >= width && vy + vh >= height;
+  frame_.vx = vx;
+  frame_.vy = vy;
+  frame_.vw = vw;
+  frame_.vh = vh;
+  if (viewerShown) {
+    Rgba background = Unpack(viewer->BackgroundColor);
+    frame_.background[0] = background.r;
+    frame_.background[1] = background.g;
+    frame_.background[2] = background.b;
+    frame_.background[3] = background.a;
+  }
 
   TSpaceSetup spaces[3];
+  TDepthMapping depth;
   const TGLCamera* camera = viewerShown ? viewer->Camera : nullptr;
   hasView_ = false;
   float* m = spaces[static_cast<int>(TSpace::World)].matrix;
@@ -427,16 +422,15 @@ void TRenderer::Render(const TForm& form, int width, int height) {
     float near = camera->NearPlane(vw), far = camera->FarPlane(vw);
     float eyeZ = camera->AbsolutePosition().Z;
     hasView_ = view_.Right > view_.Left && view_.Top > view_.Bottom && far > near;
-    // World (X, Y, Z) -> clip: the view rectangle across, and the distance in
-    // front of the camera (eyeZ - Z) from the near to the far plane in depth.
+    // World (X, Y) -> clip: the view rectangle across; the distance in front
+    // of the camera (eyeZ - Z) from the near to the far plane in depth.
     if (hasView_) {
       m[0] = 2 / (view_.Right - view_.Left);
       m[12] = -(view_.Right + view_.Left) / (view_.Right - view_.Left);
       m[5] = 2 / (view_.Top - view_.Bottom);
       m[13] = -(view_.Top + view_.Bottom) / (view_.Top - view_.Bottom);
-      m[10] = -2 / (far - near);
-      m[14] = 2 * (eyeZ - near) / (far - near) - 1;
       m[15] = 1;
+      depth = {-2 / (far - near), 2 * (eyeZ - near) / (far - near) - 1};
     }
   }
   PixelMatrix(spaces[static_cast<int>(TSpace::Viewer)].matrix, vw, vh);
@@ -446,62 +440,74 @@ void TRenderer::Render(const TForm& form, int width, int height) {
   int windowViewport[4] = {0, 0, width, height};
   std::copy_n(windowViewport, 4, spaces[static_cast<int>(TSpace::Window)].viewport);
 
-  batch_.Begin(spaces);
+  plan_.Begin(spaces, depth);
   if (camera && camera->Scene()) Walk(camera->Scene()->Objects());
   AddPanels(form);
-  batch_.Prepare();
-
-  const bool viewerCoversWindow = vx <= 0 && vy <= 0 && vx + vw >= width && vy + vh >= height;
-  // The second frame is still a splash or a menu: ready the kept picture's
-  // copies there rather than in the frame that first needs them.
-  if (frame_ == 2 && keepingStill_) batch_.PrepareKeepingStill(width, height);
+  plan_.Prepare();
   stats_.textures = textures_.Count();
   stats_.mipmapsBuilt = textures_.MipmapsBuilt();
-  stats_.rankedDepth = batch_.RankedDepth();
-  if (viewerShown && viewerCoversWindow && keepingStill_) {
-    Rgba background = Unpack(viewer->BackgroundColor);
-    TStillBackground still{
-        width, height, {background.r, background.g, background.b, background.a}, textures_.Generation()};
-    if (batch_.DrawKeepingStill(still)) {
-      stats_.quads = batch_.Quads();
-      stats_.drawCalls = batch_.DrawCalls();
-      stats_.stillUse = batch_.StillUse();
-      stats_.movingBoxes = batch_.MovingBoxes();
-      return;
-    }
-  }
+  stats_.rankedDepth = plan_.RankedDepth();
+}
 
+void TRenderer::WarmUp(const Target& target) {
+  // The second frame is still a splash or a menu: ready the kept picture's
+  // copies there rather than in the frame that first needs them.
+  still_.WarmUp(target.framebuffer, target.width, target.height);
+}
+
+void TRenderer::ClearBackground(const Target& target) {
   // The form's face, then the viewer's background over its rectangle; one
   // clear does both when the viewer covers the window. The depth buffer is
   // cleared only when something tests against it.
-  glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, width, height);
-  const GLbitfield depth = batch_.UsesDepth() ? GL_DEPTH_BUFFER_BIT : 0;
-  if (depth) {
-    glDepthMask(GL_TRUE);
-    glClearDepth(1.0);
-  }
-  if (!viewerShown || !viewerCoversWindow) {
+  const bool depth = plan_.UsesDepth();
+  if (!frame_.viewerShown || !frame_.viewerCoversWindow) {
     Rgba face = Unpack(kButtonFace);
-    glClearColor(face.r, face.g, face.b, face.a);
-    glClear(GL_COLOR_BUFFER_BIT | depth);
+    ClearPixels({face.r, face.g, face.b, face.a}, depth);
   }
-  if (viewerShown) {
-    Rgba background = Unpack(viewer->BackgroundColor);
-    glClearColor(background.r, background.g, background.b, background.a);
-    if (viewerCoversWindow) {
-      glClear(GL_COLOR_BUFFER_BIT | depth);
+  if (frame_.viewerShown) {
+    if (frame_.viewerCoversWindow) {
+      ClearPixels(frame_.background, depth);
     } else {
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(vx, height - vy - vh, vw, vh);
-      glClear(GL_COLOR_BUFFER_BIT);
-      glDisable(GL_SCISSOR_TEST);
+      const int bottom = target.height - frame_.vy - frame_.vh;
+      const TPixelBox viewer{frame_.vx, bottom, frame_.vx + frame_.vw, bottom + frame_.vh};
+      ClearPixels(frame_.background, false, &viewer);
+      HoldDrawingTo(nullptr);
     }
   }
+}
 
-  batch_.Draw();
+void TRenderer::DrawWorld(const Target& target) {
+  TStillUse use = TStillUse::Whole;
+  if (frame_.viewerShown && frame_.viewerCoversWindow && keepingStill_) {
+    const float* c = frame_.background;
+    use = still_.Choose(plan_, {target.width, target.height, {c[0], c[1], c[2], c[3]}, textures_.Generation()},
+                        target.framebuffer);
+  }
+  std::vector<TBatch>& batches = plan_.Batches();
+  const TBatchRange world = TBatchRange::Of(batches, 0, plan_.WorldBatches());
+  const TBatchRange rest = TBatchRange::Of(batches, plan_.WorldBatches(), batches.size());
+  if (use == TStillUse::Whole) {
+    ClearBackground(target);
+    batch_.Upload({world, rest});
+    batch_.Draw(world, plan_.Spaces());
+    stats_.drawCalls = static_cast<int>(batches.size());
+  } else {
+    const TBatchRange picture = still_.PictureBatches();
+    std::vector<TBatch>& boxBatches = plan_.BoxBatches();
+    const TBatchRange boxes = TBatchRange::Of(boxBatches, 0, boxBatches.size());
+    batch_.Upload({picture, boxes, rest});
+    if (use == TStillUse::Made) ClearBackground(target);
+    still_.Draw(plan_, batch_, target.framebuffer);
+    stats_.drawCalls = static_cast<int>(picture.Size() + boxes.Size() + rest.Size());
+    stats_.movingBoxes = static_cast<int>(plan_.MovingBoxes().size());
+  }
+  stats_.stillUse = use;
   stats_.quads = batch_.Quads();
-  stats_.drawCalls = batch_.DrawCalls();
+}
+
+void TRenderer::DrawHudAndPanels() {
+  std::vector<TBatch>& batches = plan_.Batches();
+  batch_.Draw(TBatchRange::Of(batches, plan_.WorldBatches(), batches.size()), plan_.Spaces());
 }
 
 }  // namespace platform

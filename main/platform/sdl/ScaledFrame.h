@@ -20,6 +20,7 @@ class TScaledFrame {
 
   // Makes the game-sized framebuffer the target of drawing.
   void Begin();
+  GLuint Framebuffer() const { return frameBuffer_; }
   // Copies it into the window's back buffer (`windowWidth` x
   // `windowHeight`) as `placement` says, black around it, and leaves the
   // window's framebuffer bound.

@@ -20,7 +20,6 @@
 #include "platform/sdl/GlApi.h"
 #include "platform/sdl/MessageBoxPainter.h"
 #include "platform/sdl/Renderer.h"
-#include "platform/sdl/ScaledFrame.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/sdl/SdlMessageBox.h"
 
@@ -159,9 +158,7 @@ void TSdlBackend::OpenWindow(const TForm& form) {
     keyboard_ = std::make_unique<TX11Keyboard>(display_);
   }
   try {
-    renderer_ = std::make_unique<TRenderer>();
-    if (placement_.Scaled())
-      scaledFrame_ = std::make_unique<TScaledFrame>(placement_.gameWidth, placement_.gameHeight);
+    renderer_ = std::make_unique<TRenderer>(placement_);
   } catch (...) {
     CloseWindow();
     throw;
@@ -171,7 +168,6 @@ void TSdlBackend::OpenWindow(const TForm& form) {
 void TSdlBackend::CloseWindow() {
   if (context_) {
     SDL_GL_MakeCurrent(window_, context_);
-    scaledFrame_.reset();
     renderer_.reset();
     SDL_GL_DeleteContext(context_);
     context_ = nullptr;
@@ -322,20 +318,14 @@ void TSdlBackend::Draw(const TForm& form, TFrame* capture) {
                              {placement_.window.x, placement_.window.y, width, height});
   }
   try {
-    if (scaledFrame_) {
-      scaledFrame_->Begin();
-      renderer_->Render(form, placement_.gameWidth, placement_.gameHeight);
-      scaledFrame_->Present(placement_, width, height);
-    } else {
-      renderer_->Render(form, width, height);
-    }
+    renderer_->Render(form, placement_, width, height);
     stats_ = renderer_->Stats();
   } catch (const std::exception& error) {
     // Drawing runs outside the game's handlers: report, keep going.
     if (!renderFailureReported_) std::fprintf(stderr, "main: drawing failed: %s\n", error.what());
     renderFailureReported_ = true;
   }
-  if (scaledFrame_) glBindFramebuffer(GL_FRAMEBUFFER, 0);  // also when drawing failed half-way
+  if (placement_.Scaled()) glBindFramebuffer(GL_FRAMEBUFFER, 0);  // also when drawing failed half-way
   if (capture) {
     capture->Width = width;
     capture->Height = height;

@@ -22,7 +22,6 @@ namespace platform {
 class TRenderer;
 class TX11Keyboard;
 class TGLBitmapFont;
-class TScaledFrame;
 class TMessageBoxPainter;
 
 // A drawn frame read back: RGBA rows from the top of the window down.
@@ -93,7 +92,6 @@ class TSdlBackend : public IPlatformBackend {
   _XDisplay* display_ = nullptr;            // the window's X display; null on other video drivers
   std::unique_ptr<TX11Keyboard> keyboard_;  // its physical keyboard
   TWindowPlacement placement_;
-  std::unique_ptr<TScaledFrame> scaledFrame_;  // only when the window is scaled
   std::unique_ptr<TMessageBoxPainter> boxPainter_;  // made at the first box, kept with its glyphs
   TRenderStats stats_;
   uint64_t counterStart_ = 0;
