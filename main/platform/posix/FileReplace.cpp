@@ -100,7 +100,9 @@ void RewriteInPlace(const std::string& path, const std::string& bytes) {
     ::close(fd);
     throw;
   }
-  if (::fsync(fd) != 0) {
+  // A pipe or a device cannot be synchronised (EINVAL): what was written
+  // has gone where it goes.
+  if (::fsync(fd) != 0 && errno != EINVAL) {
     const int error = errno;
     ::close(fd);
     ThrowWriteError(error);
