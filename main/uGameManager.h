@@ -112,7 +112,3 @@ int ApplyLevelElement(TTextParser& parser, platform::TMemoryStream& body, const 
 // load at once; the objects created before it stay in the list.
 void ParseLevelInto(platform::TStream& stream, TGameObjectList& objects);
 
-// Reads the first integer of a text file as "Save" is read: EInOutError
-// "File not found" or "Invalid numeric input" (or the system's error) when
-// there is none; white space only reads as 0.
-int32_t ReadIntegerFromTextFile(const std::string& name);

@@ -1,11 +1,8 @@
 #include "uGameObject.h"
 
-#include <sys/mman.h>
-
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <new>
 
 #include "platform/Errors.h"
 #include "platform/Graphics.h"
@@ -38,99 +35,21 @@ std::string QuotedLine(const char* key, float value) {
   return std::string(key) + "\"" + FloatToFixedText(value, 2) + "\"";
 }
 
-// The blocks world objects are made in. Each block is 2 MiB, aligned to its
-// size, and begins with a cache line that counts its objects still alive;
-// after it come 128-byte slots on cache-line boundaries, handed out strictly
-// one after the other. A freed slot is not reused on its own: the block goes
-// back to the system once all its objects are freed, or, if it is the block
-// being filled, starts over from its first slot. So objects made one after
-// the other lie one after the other, also after passers-by have left, and
-// emptying the world (a new game) lets the next level start on a fresh run.
-class TObjectBlocks {
- public:
-  static constexpr std::size_t kSlotSize = 128;
-
-  void* Allocate() {
-    if (next_ == end_) StartBlock();
-    ++current_->live;
-    void* slot = next_;
-    next_ += kSlotSize;
-    return slot;
-  }
-
-  void Free(void* slot) noexcept {
-    auto* block = reinterpret_cast<TBlockHeader*>(reinterpret_cast<std::uintptr_t>(slot) &
-                                                  ~(kBlockSize - 1));
-    if (--block->live > 0) return;
-    if (block == current_)
-      next_ = FirstSlot(block);
-    else
-      ::munmap(block, kBlockSize);
-  }
-
- private:
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 21;
-  static constexpr std::size_t kHeaderSize = 64;
-  static constexpr std::size_t kSlotsPerBlock = (kBlockSize - kHeaderSize) / kSlotSize;
-
-  struct TBlockHeader {
-    std::size_t live;
-  };
-
-  static char* FirstSlot(TBlockHeader* block) {
-    return reinterpret_cast<char*>(block) + kHeaderSize;
-  }
-
-  void StartBlock() {
-    // Twice the size, so that an aligned block lies somewhere inside; the
-    // rest is given back at once.
-    void* area =
-        ::mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(area);
-    const std::uintptr_t aligned = (start + kBlockSize - 1) & ~(kBlockSize - 1);
-    if (aligned > start) ::munmap(area, aligned - start);
-    if (aligned + kBlockSize < start + 2 * kBlockSize)
-      ::munmap(reinterpret_cast<void*>(aligned + kBlockSize), start + kBlockSize - aligned);
-    // One huge page where the system offers them: a walk over a million
-    // objects then needs a few dozen address translations, not tens of
-    // thousands.
-    ::madvise(reinterpret_cast<void*>(aligned), kBlockSize, MADV_HUGEPAGE);
-    // The block being left is freed by its last object, as any other.
-    current_ = new (reinterpret_cast<void*>(aligned)) TBlockHeader{0};
-    next_ = FirstSlot(current_);
-    end_ = next_ + kSlotsPerBlock * kSlotSize;
-  }
-
-  TBlockHeader* current_ = nullptr;
-  char* next_ = nullptr;
-  char* end_ = nullptr;
-};
-
 // Every kind of world object adds no fields of its own, so each fits a slot.
-static_assert(sizeof(TGameObject) <= TObjectBlocks::kSlotSize);
+static_assert(sizeof(TGameObject) <= platform::TObjectBlocks::kSlotSize);
 
 // Built on first use and never destroyed: objects may still be freed while
 // the program's statics are torn down.
-TObjectBlocks& ObjectBlocks() {
-  static TObjectBlocks* blocks = new TObjectBlocks();
+platform::TObjectBlocks& ObjectBlocks() {
+  static auto* blocks = new platform::TObjectBlocks();
   return *blocks;
 }
 
 }  // namespace
 
-void* TGameObject::operator new(std::size_t size) {
-  if (kGameObjectBlocks && size <= TObjectBlocks::kSlotSize) return ObjectBlocks().Allocate();
-  return ::operator new(size);
-}
+void* TGameObject::operator new(std::size_t size) { return ObjectBlocks().Allocate(size); }
 
-void TGameObject::operator delete(void* memory, std::size_t size) noexcept {
-  if (!memory) return;
-  if (kGameObjectBlocks && size <= TObjectBlocks::kSlotSize)
-    ObjectBlocks().Free(memory);
-  else
-    ::operator delete(memory);
-}
+void TGameObject::operator delete(void* memory, std::size_t size) noexcept { ObjectBlocks().Free(memory, size); }
 
 TGameObject::TGameObject(const std::string& pictureName) : platform::TGLSprite(WorldGroup()) {
   // Should reading fail, the sprite's destructor takes it out of `world`

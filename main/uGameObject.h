@@ -7,23 +7,12 @@
 #include <string>
 
 #include "platform/Classes.h"
+#include "platform/ObjectBlocks.h"
 #include "platform/Scene.h"
 
-// World objects are carved out of blocks of their own (see
-// TGameObject::operator new), except under AddressSanitizer, which must see
-// each object's own bounds and lifetime.
-#if defined(__SANITIZE_ADDRESS__)
-#define GAME_OBJECTS_EACH_ON_THE_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GAME_OBJECTS_EACH_ON_THE_HEAP 1
-#endif
-#endif
-#ifdef GAME_OBJECTS_EACH_ON_THE_HEAP
-inline constexpr bool kGameObjectBlocks = false;
-#else
-inline constexpr bool kGameObjectBlocks = true;
-#endif
+// Whether world objects are carved out of blocks of their own (see
+// TGameObject::operator new); not under AddressSanitizer.
+inline constexpr bool kGameObjectBlocks = platform::TObjectBlocks::kInUse;
 
 // Selects the scenery constructor: TGameObject(CreateScenery, "trava").
 struct TCreateScenery {};
@@ -59,7 +48,7 @@ class TGameObject : public platform::TGLSprite {
   // World objects are built in the order the list steps them (each is added
   // to the list as soon as it is built), so they are carved one after the
   // other out of large blocks of their own: a frame's pass then walks memory
-  // in order, from one cache line to the next. See uGameObject.cpp.
+  // in order, from one cache line to the next (platform/ObjectBlocks.h).
   static void* operator new(std::size_t size);
   static void operator delete(void* memory, std::size_t size) noexcept;
 

@@ -1,5 +1,6 @@
 // Paths as the game writes them ("Image\gui\back.bmp": backslashes, any
-// letter case) mapped onto this system's files.
+// letter case) mapped onto this system's files: each operating system in
+// its own way (posix/FileSystem.cpp here).
 #pragma once
 
 #include <string>

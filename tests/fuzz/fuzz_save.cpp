@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/Errors.h"
-#include "uGameManager.h"
+#include "platform/TextFiles.h"
 #include "work_dir.h"
 
 namespace {
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t expected = 0;
   const bool valid = Expected(bytes, expected);
   try {
-    const int32_t level = ReadIntegerFromTextFile("Save");
+    const int32_t level = platform::ReadIntegerFromTextFile("Save");
     if (!valid || level != expected) __builtin_trap();
   } catch (const platform::EInOutError&) {
     if (valid) __builtin_trap();

@@ -2,9 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "platform/Classes.h"
 #include "platform/Errors.h"
 #include "platform/Forms.h"
+#include "platform/ProcessSetup.h"
 #include "platform/sdl/GlApi.h"
 #include "platform/sdl/MessageBoxPainter.h"
 #include "platform/sdl/Renderer.h"
@@ -26,45 +23,6 @@
 namespace platform {
 
 namespace {
-
-bool NamesUtf8(const char* locale) {
-  return locale && (strcasestr(locale, "UTF-8") || strcasestr(locale, "utf8"));
-}
-
-// SDL's X11 message box draws its text in the character type of the
-// environment: without a UTF-8 one the Russian text silently disappears.
-void EnsureUtf8CharacterType() {
-  const char* all = std::getenv("LC_ALL");
-  if (all && *all) {
-    if (!NamesUtf8(all)) setenv("LC_ALL", "C.UTF-8", 1);
-    return;
-  }
-  const char* ctype = std::getenv("LC_CTYPE");
-  if (!ctype || !*ctype) ctype = std::getenv("LANG");
-  if (!NamesUtf8(ctype)) setenv("LC_CTYPE", "C.UTF-8", 1);
-}
-
-// glibc's heap trimming makes Mesa's software renderer many times slower:
-// freed memory stays with the program. Large blocks (a picture's file bytes,
-// pixels, texels) come from the heap too rather than from a mapping of their
-// own each, which glibc would otherwise make for every block from 128 KiB up
-// (setting the thresholds by hand stops it from raising that limit), so a
-// freed buffer is used again by the next. And the heap asks for large pages:
-// on a virtual machine every first touch of a page is a trip to the host,
-// and a large page makes 512 of them one.
-void TuneHeap() {
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_TOP_PAD, 64 << 20);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  // A block at the top of the heap (which grows by the padding if need be):
-  // from there to the heap's end nothing has been touched yet.
-  void* volatile probe = std::malloc(256 << 10);  // volatile: the compiler would drop an unused block
-  constexpr uintptr_t kLargePage = 2 << 20;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(probe) + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kLargePage - 1);
-  std::free(probe);
-  if (probe && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
 
 // The virtual-key code of a key that answers a message box.
 int VirtualKeyOfAnswer(SDL_Scancode key) {
@@ -92,8 +50,7 @@ uint32_t TFrame::Pixel(int x, int y) const {
 }
 
 TSdlBackend::TSdlBackend() {
-  TuneHeap();
-  EnsureUtf8CharacterType();
+  PrepareProcess();
   // Without a display SDL would fall back to a driver that shows nothing.
   setenv("SDL_VIDEODRIVER", "x11", 0);
   // Under a window manager the first click on the window is a click too.

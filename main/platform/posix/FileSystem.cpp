@@ -1,3 +1,4 @@
+// Game paths on POSIX systems: case-sensitive folders searched ignoring case.
 #include "platform/FileSystem.h"
 
 #include <dirent.h>
