@@ -1,9 +1,10 @@
 #include "model_check.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -62,7 +63,9 @@ struct B3dReader {
   int64_t textures = 0, brushes = 0, meshVertices = 0, meshBuffers = 0;
 
   // -1 (none) or a number below `count`.
-  static bool validReference(int64_t id, int64_t count) { return id == -1 || (id >= 0 && id < count); }
+  static bool validReference(int64_t id, int64_t count) {
+    return id == -1 || (id >= 0 && id < count);
+  }
 
   // Size in bytes of a zero-terminated string at `at` (terminator
   // included), or -1 when it does not end before `end`: the engine reads a
@@ -80,8 +83,8 @@ struct B3dReader {
     tag.assign(bytes.substr(at, 4));
     const int64_t length = readInt32(bytes, at + 4);
     if (length < 0 || static_cast<uint64_t>(length) > end - at - 8)
-      return "chunk \"" + printable(tag) + "\" at byte " + std::to_string(at) + " claims " + std::to_string(length) +
-             " bytes, more than its parent holds";
+      return "chunk \"" + printable(tag) + "\" at byte " + std::to_string(at) + " claims " +
+             std::to_string(length) + " bytes, more than its parent holds";
     contentEnd = at + 8 + static_cast<size_t>(length);
     return {};
   }
@@ -126,33 +129,40 @@ struct B3dReader {
       // Name, position (3 floats), scale (3), rotation (4); then children.
       const int64_t name = stringSize(at, end);
       if (name < 0 || static_cast<size_t>(name) + 40 > size) return "a NODE chunk is cut off";
-      if (!finiteFloats(bytes, at + static_cast<size_t>(name), 10)) return "a NODE chunk has a number that is not finite";
+      if (!finiteFloats(bytes, at + static_cast<size_t>(name), 10))
+        return "a NODE chunk has a number that is not finite";
       return children(at + static_cast<size_t>(name) + 40, end, B3dParent::Node);
     }
     if (tag == "MESH") {
       // Brush number, then VRTS and TRIS chunks.
       if (size < 4) return "a MESH chunk is cut off";
-      if (!validReference(readInt32(bytes, at), brushes)) return "a MESH chunk names a brush that is not there";
+      if (!validReference(readInt32(bytes, at), brushes))
+        return "a MESH chunk names a brush that is not there";
       meshVertices = 0;
       return children(at + 4, end, B3dParent::Mesh);
     }
     if (tag == "VRTS") {
       if (size < 12) return "a VRTS chunk is cut off";
-      const int64_t flags = readInt32(bytes, at), sets = readInt32(bytes, at + 4), setSize = readInt32(bytes, at + 8);
-      if (sets < 0 || sets > kB3dMaxTexCoordSets || setSize < 0 || setSize > kB3dMaxTexCoordSize || (flags & ~3) != 0)
+      const int64_t flags = readInt32(bytes, at), sets = readInt32(bytes, at + 4),
+                    setSize = readInt32(bytes, at + 8);
+      if (sets < 0 || sets > kB3dMaxTexCoordSets || setSize < 0 || setSize > kB3dMaxTexCoordSize ||
+          (flags & ~3) != 0)
         return "a VRTS chunk has an unknown vertex layout";
       // Position, then a normal and a colour if flagged, then the texture
       // coordinates.
-      const size_t floats = 3 + ((flags & 1) ? 3 : 0) + ((flags & 2) ? 4 : 0) + static_cast<size_t>(sets * setSize);
+      const size_t floats =
+          3 + ((flags & 1) ? 3 : 0) + ((flags & 2) ? 4 : 0) + static_cast<size_t>(sets * setSize);
       if ((size - 12) % (4 * floats) != 0) return "a VRTS chunk is cut off";
-      if (!finiteFloats(bytes, at + 12, (size - 12) / 4)) return "a VRTS chunk has a number that is not finite";
+      if (!finiteFloats(bytes, at + 12, (size - 12) / 4))
+        return "a VRTS chunk has a number that is not finite";
       meshVertices += static_cast<int64_t>((size - 12) / (4 * floats));
       if (meshVertices > kB3dMaxMeshVertices) return "a MESH chunk has more than 65536 vertices";
       return {};
     }
     if (tag == "TRIS") {
       if (size < 4 || (size - 4) % 12 != 0) return "a TRIS chunk is cut off";
-      if (!validReference(readInt32(bytes, at), brushes)) return "a TRIS chunk names a brush that is not there";
+      if (!validReference(readInt32(bytes, at), brushes))
+        return "a TRIS chunk names a brush that is not there";
       if (++meshBuffers > kB3dMaxMeshBuffers) return "more than 65535 TRIS chunks";
       for (size_t i = at + 4; i < end; i += 4) {
         const int64_t id = readInt32(bytes, i);
@@ -163,7 +173,8 @@ struct B3dReader {
     if (tag == "ANIM") {
       // Flags, frame count, frames a second.
       if (size != 12) return "an ANIM chunk has the wrong size";
-      return finiteFloats(bytes, at + 8, 1) ? std::string() : "an ANIM chunk has a number that is not finite";
+      return finiteFloats(bytes, at + 8, 1) ? std::string()
+                                            : "an ANIM chunk has a number that is not finite";
     }
     if (tag == "BONE") {
       // Weights: a vertex of the last MESH read and a strength.
@@ -192,7 +203,8 @@ struct B3dReader {
         if (frame < 1) return "a KEYS chunk has a frame number below 1";
         if (frame <= lastFrame) return "a KEYS chunk has frames out of order";
         lastFrame = frame;
-        if (!finiteFloats(bytes, i + 4, floats)) return "a KEYS chunk has a number that is not finite";
+        if (!finiteFloats(bytes, i + 4, floats))
+          return "a KEYS chunk has a number that is not finite";
       }
       return {};
     }
@@ -202,7 +214,8 @@ struct B3dReader {
       while (at < end) {
         const int64_t name = stringSize(at, end);
         if (name < 0 || static_cast<size_t>(name) + 28 > end - at) return "a TEXS chunk is cut off";
-        if (!finiteFloats(bytes, at + static_cast<size_t>(name) + 8, 5)) return "a TEXS chunk has a number that is not finite";
+        if (!finiteFloats(bytes, at + static_cast<size_t>(name) + 8, 5))
+          return "a TEXS chunk has a number that is not finite";
         at += static_cast<size_t>(name) + 28;
         ++textures;
       }
@@ -213,12 +226,14 @@ struct B3dReader {
       // shininess, blend, effects and that many texture numbers.
       if (size < 4) return "a BRUS chunk is cut off";
       const int64_t perBrush = readInt32(bytes, at);
-      if (perBrush < 0 || perBrush > kB3dMaxBrushTextures) return "a BRUS chunk has more than 8 textures a brush";
+      if (perBrush < 0 || perBrush > kB3dMaxBrushTextures)
+        return "a BRUS chunk has more than 8 textures a brush";
       at += 4;
       while (at < end) {
         const int64_t name = stringSize(at, end);
         const size_t rest = 28 + 4 * static_cast<size_t>(perBrush);
-        if (name < 0 || static_cast<size_t>(name) + rest > end - at) return "a BRUS chunk is cut off";
+        if (name < 0 || static_cast<size_t>(name) + rest > end - at)
+          return "a BRUS chunk is cut off";
         const size_t fields = at + static_cast<size_t>(name);
         if (!finiteFloats(bytes, fields, 5)) return "a BRUS chunk has a number that is not finite";
         for (int64_t t = 0; t < perBrush; ++t)
@@ -238,8 +253,9 @@ struct B3dReader {
 constexpr size_t kMd2HeaderSize = 68;
 // The engine's own limits for MD2 files: it reads a frame into a buffer of
 // kMd2MaxFrameSize bytes, and its table of normals has kMd2Normals entries.
-constexpr int64_t kMd2MaxVertices = 2048, kMd2MaxTriangles = 4096, kMd2MaxFrames = 512, kMd2MaxTexCoords = 2048,
-                  kMd2MaxSkins = 32, kMd2MaxFrameSize = kMd2MaxVertices * 4 + 128, kMd2Normals = 162;
+constexpr int64_t kMd2MaxVertices = 2048, kMd2MaxTriangles = 4096, kMd2MaxFrames = 512,
+                  kMd2MaxTexCoords = 2048, kMd2MaxSkins = 32,
+                  kMd2MaxFrameSize = kMd2MaxVertices * 4 + 128, kMd2Normals = 162;
 constexpr size_t kMd2SkinName = 64;
 
 // The GL command list, which the engine does not read, must still be what
@@ -254,9 +270,11 @@ std::string checkMd2GlCommands(std::string_view bytes, size_t at, int64_t words,
     if (points > (words - word) / 3) return "an MD2 GL command is cut off";
     for (int64_t p = 0; p < points; ++p, word += 3) {
       const size_t point = at + 4 * static_cast<size_t>(word);
-      if (!finiteFloats(bytes, point, 2)) return "an MD2 GL command has a number that is not finite";
+      if (!finiteFloats(bytes, point, 2))
+        return "an MD2 GL command has a number that is not finite";
       const int64_t vertex = readInt32(bytes, point + 8);
-      if (vertex < 0 || vertex >= vertices) return "an MD2 GL command names a vertex that is not there";
+      if (vertex < 0 || vertex >= vertices)
+        return "an MD2 GL command names a vertex that is not there";
     }
   }
   return "MD2 GL commands have no end";
@@ -276,19 +294,23 @@ std::string checkB3d(std::string_view bytes) {
 
 std::string checkMd2(std::string_view bytes) {
   if (bytes.size() < kMd2HeaderSize) return "the MD2 header is cut off";
-  if (bytes.substr(0, 4) != "IDP2" || readInt32(bytes, 4) != 8) return "not an MD2 file of version 8";
-  const int64_t skinWidth = readInt32(bytes, 8), skinHeight = readInt32(bytes, 12), frameSize = readInt32(bytes, 16),
-                skins = readInt32(bytes, 20), vertices = readInt32(bytes, 24), texCoords = readInt32(bytes, 28),
-                triangles = readInt32(bytes, 32), glCommands = readInt32(bytes, 36), frames = readInt32(bytes, 40);
-  const int64_t skinsAt = readInt32(bytes, 44), texCoordsAt = readInt32(bytes, 48), trianglesAt = readInt32(bytes, 52),
-                framesAt = readInt32(bytes, 56), glCommandsAt = readInt32(bytes, 60), endAt = readInt32(bytes, 64);
+  if (bytes.substr(0, 4) != "IDP2" || readInt32(bytes, 4) != 8)
+    return "not an MD2 file of version 8";
+  const int64_t skinWidth = readInt32(bytes, 8), skinHeight = readInt32(bytes, 12),
+                frameSize = readInt32(bytes, 16), skins = readInt32(bytes, 20),
+                vertices = readInt32(bytes, 24), texCoords = readInt32(bytes, 28),
+                triangles = readInt32(bytes, 32), glCommands = readInt32(bytes, 36),
+                frames = readInt32(bytes, 40);
+  const int64_t skinsAt = readInt32(bytes, 44), texCoordsAt = readInt32(bytes, 48),
+                trianglesAt = readInt32(bytes, 52), framesAt = readInt32(bytes, 56),
+                glCommandsAt = readInt32(bytes, 60), endAt = readInt32(bytes, 64);
   // Texture points are divided by the skin's size; the engine reads at
   // least one vertex, triangle and frame (a file without them leaves its
   // tables empty and is read out of them).
   if (skinWidth < 1 || skinHeight < 1) return "the MD2 skin size is not positive";
-  if (skins < 0 || skins > kMd2MaxSkins || vertices < 1 || vertices > kMd2MaxVertices || texCoords < 1 ||
-      texCoords > kMd2MaxTexCoords || triangles < 1 || triangles > kMd2MaxTriangles || glCommands < 0 ||
-      frames < 1 || frames > kMd2MaxFrames)
+  if (skins < 0 || skins > kMd2MaxSkins || vertices < 1 || vertices > kMd2MaxVertices ||
+      texCoords < 1 || texCoords > kMd2MaxTexCoords || triangles < 1 ||
+      triangles > kMd2MaxTriangles || glCommands < 0 || frames < 1 || frames > kMd2MaxFrames)
     return "an MD2 count is out of range";
   // A frame: scale and translation (6 floats), a 16-byte name, 4 bytes a vertex.
   if (frameSize < 40 + 4 * vertices) return "MD2 frames are smaller than their vertices";
@@ -297,9 +319,9 @@ std::string checkMd2(std::string_view bytes) {
   struct Table {
     int64_t at, bytes;
   };
-  for (const Table& t : {Table{skinsAt, skins * static_cast<int64_t>(kMd2SkinName)}, Table{texCoordsAt, texCoords * 4},
-                         Table{trianglesAt, triangles * 12}, Table{framesAt, frames * frameSize},
-                         Table{glCommandsAt, glCommands * 4}})
+  for (const Table& t : {Table{skinsAt, skins * static_cast<int64_t>(kMd2SkinName)},
+                         Table{texCoordsAt, texCoords * 4}, Table{trianglesAt, triangles * 12},
+                         Table{framesAt, frames * frameSize}, Table{glCommandsAt, glCommands * 4}})
     if (t.at < static_cast<int64_t>(kMd2HeaderSize) || t.at > size || t.bytes > size - t.at)
       return "an MD2 table lies outside the file";
   if (endAt > size || endAt < 0) return "the MD2 file is cut off";
@@ -310,8 +332,10 @@ std::string checkMd2(std::string_view bytes) {
   for (int64_t i = 0; i < triangles; ++i) {
     const size_t at = static_cast<size_t>(trianglesAt + i * 12);
     for (int j = 0; j < 3; ++j) {
-      if (readUint16(bytes, at + 2 * j) >= vertices) return "an MD2 triangle names a vertex that is not there";
-      if (readUint16(bytes, at + 6 + 2 * j) >= texCoords) return "an MD2 triangle names a texture point that is not there";
+      if (readUint16(bytes, at + 2 * j) >= vertices)
+        return "an MD2 triangle names a vertex that is not there";
+      if (readUint16(bytes, at + 6 + 2 * j) >= texCoords)
+        return "an MD2 triangle names a texture point that is not there";
     }
   }
   for (int64_t f = 0; f < frames; ++f) {
@@ -319,7 +343,8 @@ std::string checkMd2(std::string_view bytes) {
     if (!finiteFloats(bytes, at, 6)) return "an MD2 frame has a number that is not finite";
     // Each vertex: x, y, z bytes and the number of its normal.
     for (int64_t v = 0; v < vertices; ++v)
-      if (static_cast<unsigned char>(bytes[at + 40 + 4 * static_cast<size_t>(v) + 3]) >= kMd2Normals)
+      if (static_cast<unsigned char>(bytes[at + 40 + 4 * static_cast<size_t>(v) + 3]) >=
+          kMd2Normals)
         return "an MD2 vertex names a normal that is not there";
   }
   return checkMd2GlCommands(bytes, static_cast<size_t>(glCommandsAt), glCommands, vertices);
@@ -327,7 +352,8 @@ std::string checkMd2(std::string_view bytes) {
 
 std::string checkModel(std::string_view fileName, std::string_view bytes) {
   const size_t dot = fileName.rfind('.');
-  const std::string extension(dot == std::string_view::npos ? std::string_view() : fileName.substr(dot + 1));
+  const std::string extension(dot == std::string_view::npos ? std::string_view()
+                                                            : fileName.substr(dot + 1));
   if (strcasecmp(extension.c_str(), "b3d") == 0) return checkB3d(bytes);
   if (strcasecmp(extension.c_str(), "md2") == 0) return checkMd2(bytes);
   return {};

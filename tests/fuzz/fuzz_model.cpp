@@ -38,7 +38,8 @@ void CheckBuffers(irr::scene::IMesh* mesh) {
     if (buffer->getIndexType() != irr::video::EIT_16BIT) Fail("a mesh buffer with 32-bit indices");
     const irr::u16* indices = buffer->getIndices();
     for (irr::u32 i = 0; i < buffer->getIndexCount(); ++i)
-      if (indices[i] >= buffer->getVertexCount()) Fail("a triangle names a vertex outside its mesh buffer");
+      if (indices[i] >= buffer->getVertexCount())
+        Fail("a triangle names a vertex outside its mesh buffer");
   }
 }
 
@@ -50,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   if (!checkModel(name, bytes).empty()) return 0;
   irr::IrrlichtDevice* device = Device();
-  irr::io::IReadFile* file =
-      device->getFileSystem()->createMemoryReadFile(bytes.data(), static_cast<irr::s32>(bytes.size()), name, false);
+  irr::io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(
+      bytes.data(), static_cast<irr::s32>(bytes.size()), name, false);
   irr::scene::ISceneManager* scene = device->getSceneManager();
   irr::scene::IAnimatedMesh* mesh = scene->getMesh(file);
   file->drop();
