@@ -1,10 +1,13 @@
 // Structure checks of the demo's model files before the engine reads them.
-// Irrlicht 1.8's loaders trust the sizes and offsets in a file: a B3D chunk
-// that claims more bytes than there are makes its loader loop forever at the
-// end of the file, and an MD2 header whose counts or offsets lie makes its
-// loader read outside its buffers. A file these checks accept has every
-// chunk inside its parent and the file, and every MD2 table inside the file
-// with the indices of its triangles inside their tables.
+// Irrlicht 1.8's loaders trust what a file says: a B3D chunk that claims
+// more bytes than there are makes its loader loop forever at the end of the
+// file, a weight or triangle naming a vertex that was never read makes it
+// read outside its tables, and an MD2 header whose counts or offsets lie
+// makes its loader read outside its buffers. The checks walk a file as the
+// engine does (for B3D, only the chunks the engine reads where they stand)
+// and accept it only when every size, count and number in it that the
+// engine follows stays inside what it has read, every value it keeps is a
+// finite number, and the engine will not refuse the file halfway.
 #pragma once
 
 #include <string>

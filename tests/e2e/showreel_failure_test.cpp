@@ -64,6 +64,16 @@ ShowreelRun::Options Cut(const std::string& asset, size_t size) {
   return options;
 }
 
+// `asset` replaced by a file of the tests' own.
+ShowreelRun::Options Replaced(const std::string& asset, const std::string& file) {
+  ShowreelRun::Options options;
+  options.missingAssets.push_back(asset);
+  options.prepare = [asset, file](const testsupport::TempDir& dir) {
+    std::filesystem::copy_file(file, dir.File(asset));
+  };
+  return options;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Showreel, ShowreelFailure,
     testing::Values(
@@ -76,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoMd2Model", Without("sydney.md2"), "sydney.md2", true},
         // Cut short, these would hang (B3D) or crash (MD2) the engine's loaders.
         FailureCase{"CutB3dModel", Cut("ninja.b3d", 2000), "cannot load the model \"ninja.b3d\"", true},
-        FailureCase{"CutMd2Model", Cut("sydney.md2", 3000), "cannot load the model \"sydney.md2\"", true}),
+        FailureCase{"CutMd2Model", Cut("sydney.md2", 3000), "cannot load the model \"sydney.md2\"", true},
+        // Found by fuzzing: its weights name vertices the engine never read,
+        // and its loader crashed on them.
+        FailureCase{"FuzzedB3dModel", Replaced("ninja.b3d", SOURCE_DIR "/tests/showreel/data/b3d_bone_null.b3d"),
+                    "cannot load the model \"ninja.b3d\": a BONE chunk names a vertex that is not there\n", true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace
