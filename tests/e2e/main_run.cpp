@@ -18,7 +18,7 @@ namespace maintest {
 
 namespace {
 
-// Processes whose parent is `pid` (SDL draws a message box in a child).
+// Processes whose parent is `pid`: none may outlive a game that was killed.
 std::vector<pid_t> ChildrenOf(pid_t pid) {
   std::vector<pid_t> children;
   DIR* proc = ::opendir("/proc");

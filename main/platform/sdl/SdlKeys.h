@@ -4,8 +4,8 @@
 // A key poll is the state of the physical key now: whatever window has the
 // focus, whether or not a message box is open, with nothing queued. On X11
 // that is the display's key map (XQueryKeymap), not SDL's keyboard state,
-// which follows key events to the focused window and is reset around SDL's
-// own message boxes.
+// which follows key events to the focused window (the message box's, while
+// one is open).
 #pragma once
 
 #include <SDL_scancode.h>
