@@ -22,14 +22,8 @@ int Occurrences(const std::string& text, const std::string& part) {
 TEST(MainErrorEchoTest, BadProgressFileBoxIsAlsoOneLineOnStandardError) {
   MainRun run("x\r\n");
   ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
-  std::optional<unsigned long> box;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        box = run.MessageBox();
-        return box.has_value();
-      },
-      20s, 50ms))
-      << "no error box; standard error: " << run.Stderr();
+  const std::optional<unsigned long> box = run.WaitForMessageBox(20s);
+  ASSERT_TRUE(box.has_value()) << "no error box; standard error: " << run.Stderr();
   EXPECT_EQ(Occurrences(run.Stderr(), "main: Invalid numeric input.\n"), 1) << run.Stderr();
 
   ASSERT_TRUE(testsupport::PressReturnIn(*box));

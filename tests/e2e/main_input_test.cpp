@@ -84,18 +84,6 @@ std::optional<float> PlayerX(const Screenshot& s, const FigureColours& figure) {
   return (centreX - kWidth / 2.0f) / 68.8f;
 }
 
-// The game's box, waited for.
-std::optional<unsigned long> WaitForBox(MainRun& run, std::chrono::milliseconds timeout) {
-  std::optional<unsigned long> box;
-  WaitUntil(
-      [&] {
-        box = run.MessageBox();
-        return box.has_value();
-      },
-      timeout, 20ms);
-  return box;
-}
-
 testing::AssertionResult Dismiss(MainRun& run, unsigned long box) {
   if (!testsupport::PressReturnIn(box)) return testing::AssertionFailure() << "xdotool could not press Return";
   if (!WaitUntil([&] { return !run.MessageBox().has_value(); }, 15s))
@@ -219,7 +207,7 @@ TEST_F(MainInputTest, KeyReleasedDuringTheLevelBoxDoesNotMoveThePlayer) {
   ASSERT_TRUE(run.WaitForPicture("the street after the start", Playing, 30s));
 
   HeldKey up(run, "Up");
-  const std::optional<unsigned long> box = WaitForBox(run, 90s);
+  const std::optional<unsigned long> box = run.WaitForMessageBox(90s);
   up.Release();
   ASSERT_TRUE(box) << "no level box after walking up: " << MainRun::Keep(run.Capture(), "walked");
   const auto released = Clock::now();
@@ -256,7 +244,7 @@ TEST_F(MainInputTest, EscapeTapAnswersTheIntroBoxAndIsNotSeenAfterIt) {
   MainRun run("4\r\n", {{"level4", Street(-13.5f, -2.5f)}});
   ToMenu(run);
   run.ClickAt(kStartX, kStartY);
-  const std::optional<unsigned long> box = WaitForBox(run, 30s);
+  const std::optional<unsigned long> box = run.WaitForMessageBox(30s);
   ASSERT_TRUE(box) << "no intro box";
   ASSERT_TRUE(run.Input().Tap("Escape", 60ms));
   ASSERT_TRUE(WaitUntil([&] { return !run.MessageBox().has_value(); }, 15s)) << "Escape did not close the box";
@@ -289,7 +277,7 @@ TEST_F(MainInputTest, KeyHeldThroughTheIntroBoxMovesThePlayerByTheBoxsTime) {
   HeldKey right(run, "Right");
   const auto pressed = Clock::now();
   run.ClickAt(kStartX, kStartY);
-  const std::optional<unsigned long> box = WaitForBox(run, 30s);
+  const std::optional<unsigned long> box = run.WaitForMessageBox(30s);
   ASSERT_TRUE(box) << "no intro box";
   const auto boxSeen = Clock::now();
   // As a window manager does, the box gets the focus while it is open and
@@ -365,7 +353,7 @@ TEST_F(MainInputTest, ClickOnStartDuringAnErrorBoxDoesNothingAfterIt) {
   std::filesystem::rename(picture, picture + ".away");
   run.Input().MoveTo(run.Window().Id(), 30, 30);
   run.Input().MoveTo(run.Window().Id(), 20, 20);
-  const std::optional<unsigned long> box = WaitForBox(run, 30s);
+  const std::optional<unsigned long> box = run.WaitForMessageBox(30s);
   ASSERT_TRUE(box) << "no error box for the missing picture";
 
   // The picture is back, the box is put aside, and the start button pressed.
@@ -457,7 +445,7 @@ TEST_F(MainInputTest, ReturnTapWithRightHeldAnswersTheLevelBox) {
   ASSERT_TRUE(run.WaitForPicture("the street after the start", Playing, 30s));
 
   HeldKey up(run, "Up");
-  const std::optional<unsigned long> box = WaitForBox(run, 90s);
+  const std::optional<unsigned long> box = run.WaitForMessageBox(90s);
   HeldKey right(run, "Right");
   up.Release();
   ASSERT_TRUE(box) << "no level box after walking up: " << MainRun::Keep(run.Capture(), "walked");
@@ -529,7 +517,7 @@ TEST_P(BoxAnswerTest, AnswerClosesTheStartUpErrorBox) {
   MainRun run("x\r\n");
   ASSERT_TRUE(run.Input().Available()) << "no XTEST on DISPLAY";
   ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
-  const std::optional<unsigned long> box = WaitForBox(run, 20s);
+  const std::optional<unsigned long> box = run.WaitForMessageBox(20s);
   ASSERT_TRUE(box) << "no error box; standard error: " << run.Stderr();
   TestDisplay x;
   ASSERT_TRUE(x.Open());
@@ -573,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, BoxAnswerTest,
 TEST(MainBoxSignalTest, SignalToEndClosesTheBoxAndEndsTheGame) {
   MainRun run("x\r\n");
   ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
-  const std::optional<unsigned long> box = WaitForBox(run, 20s);
+  const std::optional<unsigned long> box = run.WaitForMessageBox(20s);
   ASSERT_TRUE(box) << "no error box; standard error: " << run.Stderr();
   ASSERT_EQ(::kill(run.Process().Pid(), SIGTERM), 0);
   const std::optional<int> exitCode = run.Process().WaitForExit(30s);
@@ -588,7 +576,7 @@ TEST_F(MainInputTest, SplashTimerTicksWhileTheStartUpErrorBoxIsOpen) {
   MainRun run("x\r\n");
   ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
   const auto windowSeen = Clock::now();
-  const std::optional<unsigned long> box = WaitForBox(run, 20s);
+  const std::optional<unsigned long> box = run.WaitForMessageBox(20s);
   ASSERT_TRUE(box) << "no error box; standard error: " << run.Stderr();
   // Without a manager the viewer shows its light grey once the dark splash
   // is gone; the box lies in the middle, this corner is clear of it.
@@ -619,7 +607,7 @@ TEST_F(MainInputTest, LongMessageWrapsInsideTheScreen) {
   TestDisplay x;
   ASSERT_TRUE(x.Open());
   run.ClickAt(kStartX, kStartY);
-  const std::optional<unsigned long> box = WaitForBox(run, 30s);
+  const std::optional<unsigned long> box = run.WaitForMessageBox(30s);
   ASSERT_TRUE(box) << "no error box; standard error: " << run.Stderr();
 
   // The message as the box has it: the one line on standard error, written

@@ -33,14 +33,8 @@ TEST_P(MainLocaleTest, IntroBoxDrawsItsRussianText) {
   ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
   ASSERT_TRUE(run.WaitForPicture("the menu", MenuShown, 30s));
   run.ClickAt(kStartX, kStartY);
-  std::optional<unsigned long> box;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        box = run.MessageBox();
-        return box.has_value();
-      },
-      30s, 50ms))
-      << "no intro box; standard error: " << run.Stderr();
+  const std::optional<unsigned long> box = run.WaitForMessageBox(30s);
+  ASSERT_TRUE(box.has_value()) << "no intro box; standard error: " << run.Stderr();
   const Screenshot picture = testsupport::CaptureWindow(*box);
   ASSERT_FALSE(picture.Empty());
   // The text stands above the OK button, which keeps the box's lowest 50

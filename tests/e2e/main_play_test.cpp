@@ -78,15 +78,9 @@ TEST(MainPlayTest, StartWalkToLevelTwoEscapeAndExit) {
 
   // Hold Up until the level changes: the game stops in its message box.
   run.KeyDown("Up");
-  std::optional<unsigned long> box;
-  const bool boxCame = WaitUntil(
-      [&] {
-        box = run.MessageBox();
-        return box.has_value();
-      },
-      120s, 100ms);
+  const std::optional<unsigned long> box = run.WaitForMessageBox(120s);
   run.KeyUp("Up");
-  ASSERT_TRUE(boxCame) << "no level box after walking up: " << MainRun::Keep(run.Capture(), "walked");
+  ASSERT_TRUE(box.has_value()) << "no level box after walking up: " << MainRun::Keep(run.Capture(), "walked");
   // "Уровень 2": with the Cyrillic dropped (no UTF-8 locale, no fonts) only
   // the "2" would be drawn.
   const Screenshot boxPicture = testsupport::CaptureWindow(*box);

@@ -156,4 +156,15 @@ std::optional<unsigned long> MainRun::MessageBox() const {
   return boxes.front();
 }
 
+std::optional<unsigned long> MainRun::WaitForMessageBox(std::chrono::milliseconds timeout) {
+  std::optional<unsigned long> box;
+  testsupport::WaitUntil(
+      [&] {
+        box = MessageBox();
+        return box.has_value();
+      },
+      timeout, 20ms);
+  return box;
+}
+
 }  // namespace maintest

@@ -94,6 +94,8 @@ class MainRun {
 
   // The game's open message box, if one is there.
   std::optional<unsigned long> MessageBox() const;
+  // The game's message box, waited for; nothing when none came in time.
+  std::optional<unsigned long> WaitForMessageBox(std::chrono::milliseconds timeout);
 
   // Captures until `test` holds; on timeout the last picture is kept as a
   // PPM file named in the failure message.

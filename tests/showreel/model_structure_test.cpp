@@ -142,7 +142,7 @@ std::string Nested(int depth) {
 
 // One triangle, three vertices, texture points and frames; `damage` then
 // changes the bytes (header fields are at 4 bytes each from 0).
-struct Md2Spec {
+struct Md2Shape {
   int32_t frames = 2;
   int32_t extraFrameBytes = 0;
   std::vector<int32_t> glCommands = {3, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0};
@@ -151,39 +151,39 @@ struct Md2Spec {
   std::string skin = "skin.pcx";
 };
 
-Md2Spec Spec(void (*change)(Md2Spec&)) {
-  Md2Spec spec;
-  change(spec);
-  return spec;
+Md2Shape Shape(void (*change)(Md2Shape&)) {
+  Md2Shape shape;
+  change(shape);
+  return shape;
 }
 
-std::string Md2File(const Md2Spec& spec = {}) {
+std::string Md2File(const Md2Shape& shape = {}) {
   const int32_t vertices = 3;
-  std::string skin = spec.skin;
+  std::string skin = shape.skin;
   skin.resize(64, '\0');
   const std::string st = Short(0) + Short(0) + Short(8) + Short(0) + Short(0) + Short(8);
   const std::string tris = Short(0) + Short(1) + Short(2) + Short(0) + Short(1) + Short(2);
-  const int32_t frameSize = 40 + 4 * vertices + spec.extraFrameBytes;
+  const int32_t frameSize = 40 + 4 * vertices + shape.extraFrameBytes;
   std::string frames;
-  for (int f = 0; f < spec.frames; ++f) {
-    std::string frame = Floats({spec.scale, spec.scale, spec.scale, 0, 0, 0}) +
+  for (int f = 0; f < shape.frames; ++f) {
+    std::string frame = Floats({shape.scale, shape.scale, shape.scale, 0, 0, 0}) +
                         Name("stand0" + std::to_string(f + 1));
     frame.resize(40, '\0');
     for (int v = 0; v < vertices; ++v)
       frame += std::string{static_cast<char>(v), 0, static_cast<char>(v),
-                           static_cast<char>(spec.normal)};
+                           static_cast<char>(shape.normal)};
     frame.resize(static_cast<size_t>(frameSize), '\0');
     frames += frame;
   }
   std::string gl;
-  for (int32_t word : spec.glCommands) gl += Int(word);
+  for (int32_t word : shape.glCommands) gl += Int(word);
   const int32_t skinsAt = 68, stAt = skinsAt + 64, trisAt = stAt + static_cast<int32_t>(st.size()),
                 framesAt = trisAt + static_cast<int32_t>(tris.size()),
                 glAt = framesAt + static_cast<int32_t>(frames.size()),
                 endAt = glAt + static_cast<int32_t>(gl.size());
   std::string header = "IDP2" + Int(8) + Int(8) + Int(8) + Int(frameSize) + Int(1) + Int(vertices) +
-                       Int(3) + Int(1) + Int(static_cast<int32_t>(spec.glCommands.size())) +
-                       Int(spec.frames) + Int(skinsAt) + Int(stAt) + Int(trisAt) + Int(framesAt) +
+                       Int(3) + Int(1) + Int(static_cast<int32_t>(shape.glCommands.size())) +
+                       Int(shape.frames) + Int(skinsAt) + Int(stAt) + Int(trisAt) + Int(framesAt) +
                        Int(glAt) + Int(endAt);
   return header + skin + st + tris + frames + gl;
 }
@@ -191,8 +191,8 @@ std::string Md2File(const Md2Spec& spec = {}) {
 // Header fields by number: 2 skin width, 3 skin height, 4 frame size,
 // 5 skins, 6 vertices, 7 texture points, 8 triangles, 9 GL words, 10 frames,
 // 11.. offsets of skins, texture points, triangles, frames, GL, end.
-std::string Md2With(int field, int32_t value, const Md2Spec& spec = {}) {
-  std::string bytes = Md2File(spec);
+std::string Md2With(int field, int32_t value, const Md2Shape& shape = {}) {
+  std::string bytes = Md2File(shape);
   bytes.replace(static_cast<size_t>(4 * field), 4, Int(value));
   return bytes;
 }
@@ -380,11 +380,11 @@ const std::vector<RuleCase>& Cases() {
 
       // MD2: files that pass.
       {"md2 figure", "f.md2", Md2File(), ""},
-      {"md2 without gl commands", "f.md2", Md2File(Spec([](Md2Spec& s) { s.glCommands = {}; })),
+      {"md2 without gl commands", "f.md2", Md2File(Shape([](Md2Shape& s) { s.glCommands = {}; })),
        ""},
       {"md2 frames larger than their vertices", "f.md2",
-       Md2File(Spec([](Md2Spec& s) { s.extraFrameBytes = 100; })), ""},
-      {"md2 last normal", "f.md2", Md2File(Spec([](Md2Spec& s) { s.normal = 161; })), ""},
+       Md2File(Shape([](Md2Shape& s) { s.extraFrameBytes = 100; })), ""},
+      {"md2 last normal", "f.md2", Md2File(Shape([](Md2Shape& s) { s.normal = 161; })), ""},
 
       // MD2: header counts and offsets.
       {"md2 of version 7", "f.md2", Md2With(1, 7), "not an MD2 file of version 8"},
@@ -393,7 +393,7 @@ const std::vector<RuleCase>& Cases() {
       {"md2 skin height negative", "f.md2", Md2With(3, -8), "skin size is not positive"},
       {"md2 frames smaller than their vertices", "f.md2", Md2With(4, 51),
        "smaller than their vertices"},
-      {"md2 frames larger than the engine reads", "f.md2", Md2File(Spec([](Md2Spec& s) {
+      {"md2 frames larger than the engine reads", "f.md2", Md2File(Shape([](Md2Shape& s) {
          s.frames = 1;
          s.extraFrameBytes = 8320 - 52 + 4;
        })),
@@ -417,32 +417,32 @@ const std::vector<RuleCase>& Cases() {
 
       // MD2: tables.
       {"md2 skin name without its end", "f.md2",
-       Md2File(Spec([](Md2Spec& s) { s.skin = std::string(64, 's'); })), "skin name has no end"},
+       Md2File(Shape([](Md2Shape& s) { s.skin = std::string(64, 's'); })), "skin name has no end"},
       {"md2 triangle naming a missing vertex", "f.md2", Md2Triangle({0, 1, 3, 0, 1, 2}),
        "names a vertex"},
       {"md2 triangle naming a missing texture point", "f.md2", Md2Triangle({0, 1, 2, 0, 65535, 2}),
        "names a texture point"},
-      {"md2 vertex naming normal 162", "f.md2", Md2File(Spec([](Md2Spec& s) { s.normal = 162; })),
+      {"md2 vertex naming normal 162", "f.md2", Md2File(Shape([](Md2Shape& s) { s.normal = 162; })),
        "names a normal"},
-      {"md2 frame scale not a number", "f.md2", Md2File(Spec([](Md2Spec& s) { s.scale = kNaN; })),
+      {"md2 frame scale not a number", "f.md2", Md2File(Shape([](Md2Shape& s) { s.scale = kNaN; })),
        "frame has a number that is not finite"},
-      {"md2 gl commands without their end", "f.md2", Md2File(Spec([](Md2Spec& s) {
+      {"md2 gl commands without their end", "f.md2", Md2File(Shape([](Md2Shape& s) {
          s.glCommands = {1, 0, 0, 0};
        })),
        "have no end"},
-      {"md2 gl command cut off", "f.md2", Md2File(Spec([](Md2Spec& s) {
+      {"md2 gl command cut off", "f.md2", Md2File(Shape([](Md2Shape& s) {
          s.glCommands = {-2, 0, 0, 0, 0};
        })),
        "GL command is cut off"},
-      {"md2 gl commands after their end", "f.md2", Md2File(Spec([](Md2Spec& s) {
+      {"md2 gl commands after their end", "f.md2", Md2File(Shape([](Md2Shape& s) {
          s.glCommands = {0, 0};
        })),
        "go on after their end"},
-      {"md2 gl command naming a missing vertex", "f.md2", Md2File(Spec([](Md2Spec& s) {
+      {"md2 gl command naming a missing vertex", "f.md2", Md2File(Shape([](Md2Shape& s) {
          s.glCommands = {1, 0, 0, 3, 0};
        })),
        "GL command names a vertex"},
-      {"md2 gl command point not a number", "f.md2", Md2File(Spec([](Md2Spec& s) {
+      {"md2 gl command point not a number", "f.md2", Md2File(Shape([](Md2Shape& s) {
          s.glCommands = {1, 0x7FC00000, 0, 0, 0};
        })),
        "GL command has a number"},
