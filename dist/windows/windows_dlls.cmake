@@ -10,7 +10,7 @@
 # DLL_OBJDUMP is the mingw objdump. Windows' own are the ones the programs
 # and their libraries use: a new one must be added here knowingly.
 set(WINDOWS_SYSTEM_DLLS
-  advapi32 comdlg32 gdi32 imm32 kernel32 msvcrt ole32 oleaut32 opengl32 setupapi shell32 user32 version winmm)
+  advapi32 gdi32 imm32 kernel32 msvcrt ole32 oleaut32 opengl32 setupapi shell32 user32 version winmm)
 
 function(imports_of file out)
   execute_process(COMMAND "${DLL_OBJDUMP}" -p "${file}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
