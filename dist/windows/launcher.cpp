@@ -57,7 +57,7 @@ struct Streams {
   HANDLE in = nullptr;
   HANDLE out = nullptr;
   HANDLE err = nullptr;
-  bool console = false;  // a console to write to exists (given or attached)
+  bool text = false;  // somewhere to write text to: given handles, or the console attached
 };
 Streams streams;
 
@@ -81,7 +81,7 @@ void SetUpStreams() {
       if (!Usable(streams.err)) streams.err = OpenConsole(L"CONOUT$", GENERIC_READ | GENERIC_WRITE);
     }
   }
-  streams.console = Usable(streams.out) && Usable(streams.err);
+  streams.text = Usable(streams.out) && Usable(streams.err);
   // The children write to them too.
   for (HANDLE handle : {streams.in, streams.out, streams.err}) {
     if (Usable(handle)) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
@@ -109,7 +109,7 @@ void Write(HANDLE handle, const std::string& text) {
 }
 
 void Out(const std::string& text) {
-  if (streams.console) {
+  if (streams.text) {
     Write(streams.out, text);
   } else {
     MessageBoxW(nullptr, Wide(text).c_str(), Wide(launcher::kName).c_str(), MB_OK | MB_ICONINFORMATION);
@@ -120,7 +120,7 @@ void Out(const std::string& text) {
 // box (notices such as the kept files would be a box at every start).
 enum class Kind { Notice, Error };
 void Say(const std::string& message, Kind kind) {
-  if (streams.console) {
+  if (streams.text) {
     Write(streams.err, std::string(launcher::kName) + ": " + message + "\n");
   } else if (kind == Kind::Error) {
     MessageBoxW(nullptr, Wide(message).c_str(), Wide(launcher::kName).c_str(), MB_OK | MB_ICONERROR);
@@ -218,14 +218,15 @@ DWORD RunChild(const fs::path& program, const std::vector<std::string>& argument
   std::wstring command = Wide(launcher::CommandLine(line));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  if (streams.console) {
+  if (streams.text) {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = Usable(streams.in) ? streams.in : nullptr;
     startup.hStdOutput = streams.out;
     startup.hStdError = streams.err;
   }
-  // Without a console a console program would open one of its own.
-  const DWORD flags = streams.console ? 0 : CREATE_NO_WINDOW;
+  // A console program started without a console (a double click, or a
+  // launcher given only pipes) would open a console window of its own.
+  const DWORD flags = GetConsoleWindow() ? 0 : CREATE_NO_WINDOW;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, flags, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
@@ -260,7 +261,7 @@ int Run() {
       Out(launcher::VersionText(ALKASH_STREET_VERSION));
       return 0;
     case launcher::Parsed::Action::UsageError:
-      if (streams.console) {
+      if (streams.text) {
         Write(streams.err, launcher::UsageErrorText(parsed.error));
       } else {
         Say(launcher::UsageErrorText(parsed.error), Kind::Error);
