@@ -241,6 +241,19 @@ DWORD RunChild(const fs::path& program, const std::vector<std::string>& argument
   return status;
 }
 
+// The folder was the game's working directory: Windows refuses to remove it
+// while a handle to it is open, and Wine closes an ended process's handles
+// only a moment later. So a few tries; then it stays, and the player is told.
+void RemoveScratch(const fs::path& scratch) {
+  std::error_code error;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    fs::remove_all(scratch, error);
+    if (!error && !fs::exists(scratch, error)) return;
+    Sleep(100);
+  }
+  Say("cannot remove the scratch folder " + Utf8(scratch), Kind::Notice);
+}
+
 std::vector<std::string> Arguments() {
   int count = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -302,10 +315,10 @@ int Run() {
       try {
         status = RunChild(program, {}, scratch);
       } catch (...) {
-        fs::remove_all(scratch, error);
+        RemoveScratch(scratch);
         throw;
       }
-      fs::remove_all(scratch, error);
+      RemoveScratch(scratch);
       return static_cast<int>(status);
     }
 
