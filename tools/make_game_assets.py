@@ -3,6 +3,7 @@
 
     tools/make_game_assets.py                 write assets/, main/res/splash.bmp
                                               and the desktop icons in dist/icons/
+                                              (the Windows one in dist/windows/)
     tools/make_game_assets.py --preview DIR   also write mock screenshots to DIR
 
 Needs Debian's python3 with PIL (python3-pil). The output is the same on
@@ -27,6 +28,7 @@ IMAGE = os.path.join(ASSETS, "Image")
 GUI = os.path.join(IMAGE, "gui")
 SPLASH = os.path.join(REPO, "main", "res", "splash.bmp")
 ICONS = os.path.join(REPO, "dist", "icons", "hicolor")
+WINDOWS_ICON = os.path.join(REPO, "dist", "windows", "alkash-street.ico")
 
 
 def write(path, data):
@@ -61,6 +63,11 @@ def make_icons():
             os.makedirs(os.path.dirname(path), exist_ok=True)
             # PIL writes no time or other varying chunk into a PNG
             img.save(path, format="PNG")
+    # The Windows launcher's icon: the game's, every size drawn as above.
+    game = icons.sizes(icons.game_icon())
+    ico_sizes = [(n, n) for n in (16, 32, 48, 256)]
+    game[256].save(WINDOWS_ICON, format="ICO", sizes=ico_sizes,
+                   append_images=[game[n] for n in (16, 32, 48)])
 
 
 def make_levels():
