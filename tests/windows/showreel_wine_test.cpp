@@ -1,0 +1,369 @@
+// The demo's Windows build (showreel.exe of the unpacked zip named by
+// ALKASH_WINDOWS_DIST) under Wine on the X display: its window, the five
+// screens under the space key, the sounds of each screen in SDL's disk
+// output, the speech voice's calls, the refusal of a damaged model, and
+// Escape. Skipped when ALKASH_WINDOWS_DIST is not set (./check --windows
+// sets it).
+//
+// Each run has a working folder of its own with a copy of the zip's data/,
+// where the five sounds are pure tones of our own so that the recording
+// tells which streams play. Wine has no speech voice of its own that
+// speaks, so the voice's calls are read from the log the demo writes when
+// SHOWREEL_SPEECH_LOG is set.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audio_capture.h"
+#include "audio_ogg.h"
+#include "process.h"
+#include "temp_dir.h"
+#include "wait.h"
+#include "x11_window.h"
+#include "xtest_input.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::AudioCapture;
+using testsupport::Pixel;
+using testsupport::Screenshot;
+using testsupport::ToneAmplitude;
+
+constexpr int kWidth = 725, kHeight = 683;
+constexpr auto kPressHold = 125ms;
+const char kPhraseLine[] =
+    "Speak 9 <pitch middle = '-200'/> <rate absspeed='-15'/> NU-CHeE Muzikki POGgNAaLi";
+
+fs::path DistFolder() {
+  const char* dist = std::getenv("ALKASH_WINDOWS_DIST");
+  return dist && *dist ? fs::path(dist) : fs::path();
+}
+
+std::string WindowsPath(const fs::path& hostPath) {
+  std::string path = "Z:" + fs::absolute(hostPath).lexically_normal().string();
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+// WINEPREFIX as given, else the tests' own prefix; and one Wine server for
+// it that outlives each run's process group.
+std::string PreparePrefix() {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (!prefix || !*prefix) {
+    const std::string maker = SOURCE_DIR "/scripts/windows/wineprefix";
+    if (!fs::exists(maker)) return "set WINEPREFIX to a Wine prefix for the tests";
+    const testsupport::CommandResult made = testsupport::RunCommand({maker});
+    const std::string path = made.output.substr(0, made.output.find('\n'));
+    if (made.exitCode != 0 || path.empty()) return maker + " failed";
+    ::setenv("WINEPREFIX", path.c_str(), 1);
+  }
+  if (!std::getenv("WINEDEBUG")) ::setenv("WINEDEBUG", "-all", 1);
+  testsupport::RunCommand({"wineserver", "-p60"});
+  return "";
+}
+
+// Sounds of our own: each stream a pure tone of its own frequency.
+struct Tone {
+  const char* stream;
+  const char* file;
+  double hz;
+};
+constexpr std::array<Tone, 5> kTones{{
+    {"start", "start.ogg", 2000},
+    {"warning", "warning.ogg", 2600},
+    {"menu", "menu.ogg", 3200},
+    {"thunderstorm", "thunderstorm.ogg", 3900},
+    {"oink", "oink.ogg", 4700},
+}};
+// Longer than any screen is shown, so no stream ends within a test.
+constexpr double kToneSeconds = 20, kOinkSeconds = 1.5, kLoud = 0.15;
+constexpr double kPlaying = 0.03, kSilent = 0.006;
+constexpr double kSettle = 0.3, kWindow = 1.0;
+
+class ShowreelWine : public testing::Test {
+ protected:
+  void SetUp() override {
+    dist_ = DistFolder();
+    if (dist_.empty()) {
+      GTEST_SKIP() << "ALKASH_WINDOWS_DIST is not set (the unpacked Windows zip's folder; "
+                      "./check --windows sets it)";
+    }
+    ASSERT_TRUE(fs::is_regular_file(dist_ / "showreel.exe")) << "no showreel.exe in " << dist_;
+    ASSERT_TRUE(fs::is_directory(dist_ / "data")) << "no data/ in " << dist_;
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no DISPLAY";
+    static const std::string failure = PreparePrefix();
+    ASSERT_EQ(failure, "");
+  }
+
+  fs::path dist_;
+};
+
+// One run of showreel.exe through `wine`, in a session of its own so that
+// its end takes every Wine process it started with it.
+class DemoRun {
+ public:
+  struct Options {
+    // Data files cut to their first so many bytes.
+    std::vector<std::pair<std::string, size_t>> cut;
+  };
+
+  DemoRun(const fs::path& dist, const Options& options) : audio_(dir_.File("sound.raw")) {
+    fs::copy(dist / "data", dir_.Path(), fs::copy_options::recursive);
+    for (const Tone& tone : kTones) {
+      const double hz = tone.hz;
+      const bool oink = std::string(tone.stream) == "oink";
+      testsupport::WriteOgg(dir_.File(tone.file), AudioCapture::kRate, 2, oink ? kOinkSeconds : kToneSeconds,
+                            [hz](double t, int) { return kLoud * std::sin(2 * M_PI * hz * t); });
+    }
+    for (const auto& [name, size] : options.cut) {
+      std::string bytes = dir_.ReadFile(name);
+      bytes.resize(std::min(bytes.size(), size));
+      dir_.WriteFile(name, bytes);
+    }
+    testsupport::ChildProcess::Options run;
+    run.argv = {"setsid", "--wait", "wine", WindowsPath(dist / "showreel.exe")};
+    run.workingDirectory = dir_.Path();
+    run.environment = {
+        {"SDL_AUDIODRIVER", "disk"},
+        {"SDL_DISKAUDIOFILE", "sound.raw"},
+        {"SHOWREEL_SPEECH_LOG", "speech.log"},
+        {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+    };
+    run.stdoutFile = dir_.File("stdout.txt");
+    run.stderrFile = dir_.File("stderr.txt");
+    process_ = std::make_unique<testsupport::ChildProcess>(run);
+    group_ = process_->Pid();
+  }
+  ~DemoRun() {
+    if (group_ > 0) ::kill(-group_, SIGKILL);
+    process_->Kill();
+    // Wine's server closes the window; the next run must not find it.
+    if (window_) testsupport::WaitUntil([this] { return window_->Capture().Empty(); }, 30s, 50ms);
+  }
+
+  std::string Stderr() const { return dir_.ReadFile("stderr.txt"); }
+  std::vector<std::string> SpeechLog() const {
+    std::vector<std::string> lines;
+    std::istringstream in(dir_.ReadFile("speech.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  testsupport::ChildProcess& Process() { return *process_; }
+  AudioCapture& Audio() { return audio_; }
+  testsupport::XTestInput& Input() { return input_; }
+
+  // Wine starts slowly the first time. Wine reads keys only while one of
+  // its windows has the X focus: the window gets it, and the pointer.
+  bool WaitForWindow() {
+    window_ = testsupport::X11Window::WaitFor("^Showreel$", 90s);
+    if (!window_) return false;
+    input_.MoveTo(window_->Id(), kWidth / 2, kHeight / 2);
+    input_.FocusWindow(window_->Id());
+    return true;
+  }
+  const testsupport::X11Window& Window() const { return window_.value(); }
+  Screenshot Capture() const { return window_.value().Capture(); }
+
+  void Press(const std::string& key, std::chrono::milliseconds hold = kPressHold) {
+    input_.FocusWindow(window_->Id());
+    input_.Tap(key, hold);
+  }
+
+  template <typename Test>
+  testing::AssertionResult WaitForPicture(const std::string& what, Test test) {
+    return testsupport::WaitForPicture([this] { return Capture(); }, "showreel.exe", what, test, 60s, 100ms);
+  }
+
+  // Holds Escape until the demo ends; its exit code.
+  std::optional<int> EndWithEscape() {
+    input_.FocusWindow(window_->Id());
+    input_.KeyDown("Escape");
+    const std::optional<int> code = process_->WaitForExit(30s);
+    input_.KeyUp("Escape");
+    return code;
+  }
+
+  // The mix of the next `seconds`, once the output has written it.
+  std::vector<float> Listen(double seconds) {
+    const int64_t from = audio_.Frames();
+    const int64_t to = from + AudioCapture::FramesIn(seconds);
+    testsupport::WaitUntil([&] { return audio_.Frames() >= to; }, 30s);
+    return audio_.Mono(from, to);
+  }
+
+ private:
+  testsupport::TempDir dir_;
+  AudioCapture audio_;
+  std::unique_ptr<testsupport::ChildProcess> process_;
+  pid_t group_ = -1;
+  std::optional<testsupport::X11Window> window_;
+  testsupport::XTestInput input_;
+};
+
+// Which screen a picture shows, by colours only that screen has (from the
+// shipped pictures and the screens' clear colours); -1 for none.
+int ScreenShown(const Screenshot& s) {
+  using testsupport::Near;
+  if (s.Width() < kWidth || s.Height() < kHeight) return -1;
+  if (s.At(20, 300) == Pixel{0, 0, 0} && Near(s.At(385, 330), Pixel{112, 74, 46}, 6)) return 0;
+  if (s.At(60, 45) == Pixel{0, 0, 0} && Near(s.At(140, 45), Pixel{24, 34, 84}, 14)) return 1;
+  if (s.At(700, 250) == Pixel{112, 25, 103}) return 2;
+  if (s.At(700, 100) == Pixel{250, 130, 0} && s.At(20, 600) == Pixel{250, 130, 0}) return 3;
+  if (s.At(700, 600) == Pixel{100, 100, 100}) return 4;
+  return -1;
+}
+
+// Presses space until screen `next` shows (a frame longer than the press
+// may miss it, as the demo's rules allow); fails if any other screen comes.
+testing::AssertionResult Advance(DemoRun& demo, int next) {
+  int seen = -1;
+  for (int press = 0; press < 3; ++press) {
+    demo.Press("space");
+    Screenshot last;
+    testsupport::WaitUntil(
+        [&] {
+          last = demo.Capture();
+          seen = last.Empty() ? -1 : ScreenShown(last);
+          return seen == next || (seen >= 0 && seen != next - 1);
+        },
+        10s, 50ms);
+    if (seen == next) return testing::AssertionSuccess();
+    if (seen != next - 1) {
+      return testing::AssertionFailure() << "space on screen " << next - 1 << " led to screen " << seen
+                                         << "; picture: " << testsupport::KeepPicture(last, "showreel.exe", "after space");
+    }
+  }
+  return testing::AssertionFailure() << "screen " << next << " never came after 3 presses of space";
+}
+
+// The streams a stretch of the mix holds, loud and faint.
+struct Heard {
+  std::set<std::string> streams, faint;
+  std::string Describe() const {
+    std::ostringstream text;
+    text << "streams {";
+    for (const auto& s : streams) text << " " << s;
+    text << " }, faint {";
+    for (const auto& s : faint) text << " " << s;
+    text << " }";
+    return text.str();
+  }
+};
+
+Heard Analyse(const std::vector<float>& mix) {
+  Heard heard;
+  for (const Tone& tone : kTones) {
+    const double a = ToneAmplitude(mix, tone.hz);
+    if (a >= kPlaying)
+      heard.streams.insert(tone.stream);
+    else if (a > kSilent)
+      heard.faint.insert(tone.stream);
+  }
+  return heard;
+}
+
+TEST_F(ShowreelWine, WindowHasItsSizeAndEscapeEndsWithExitCodeZero) {
+  DemoRun demo(dist_, {});
+  ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
+  const testsupport::Rect area = demo.Window().Geometry();
+  EXPECT_EQ(area.right - area.left, kWidth);
+  EXPECT_EQ(area.bottom - area.top, kHeight);
+  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
+}
+
+TEST_F(ShowreelWine, ScreensComeInOrderUnderSpaceEachWithItsSoundsAndTheVoice) {
+  DemoRun demo(dist_, {});
+  ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
+  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+
+  struct Expected {
+    int screen;
+    std::set<std::string> streams;
+  };
+  // Each screen stops the stream of the one before it.
+  const std::vector<Expected> table = {
+      {0, {"start"}}, {1, {"warning"}}, {2, {"menu"}}, {3, {}}, {4, {"thunderstorm"}},
+  };
+  for (const Expected& e : table) {
+    if (e.screen > 0) {
+      ASSERT_TRUE(Advance(demo, e.screen));
+    }
+    demo.Listen(kSettle);
+    const Heard heard = Analyse(demo.Listen(kWindow));
+    SCOPED_TRACE("screen " + std::to_string(e.screen) + ": " + heard.Describe());
+    EXPECT_EQ(heard.streams, e.streams);
+    EXPECT_TRUE(heard.faint.empty());
+
+    const std::vector<std::string> speech = demo.SpeechLog();
+    if (e.screen < 3) {
+      EXPECT_TRUE(speech.empty()) << "the voice is told something before screen 3: " << speech.front();
+    } else if (e.screen == 3) {
+      // The phrase, once per frame of screen 3, as an asynchronous XML text.
+      ASSERT_FALSE(speech.empty()) << "screen 3 speaks nothing";
+      for (const std::string& line : speech) EXPECT_EQ(line, kPhraseLine);
+    }
+  }
+  // Screen 4 pauses the voice on every frame and speaks no more.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return demo.SpeechLog().back() == "Pause"; }, 10s));
+  const std::vector<std::string> speech = demo.SpeechLog();
+  const auto firstPause = std::find(speech.begin(), speech.end(), "Pause");
+  EXPECT_NE(firstPause, speech.begin()) << "the voice was paused before it spoke";
+  EXPECT_TRUE(std::all_of(speech.begin(), firstPause, [](const std::string& l) { return l == kPhraseLine; }));
+  EXPECT_TRUE(std::all_of(firstPause, speech.end(), [](const std::string& l) { return l == "Pause"; }))
+      << "the voice was told something after its pause";
+
+  // F4 oinks on any screen; screen 4's thunderstorm goes on meanwhile.
+  const int64_t beforeOink = demo.Audio().Frames();
+  demo.Press("F4", 400ms);
+  demo.Listen(kOinkSeconds);
+  const Heard oink = Analyse(demo.Audio().Mono(beforeOink, beforeOink + AudioCapture::FramesIn(kOinkSeconds)));
+  SCOPED_TRACE("F4 on screen 4: " + oink.Describe());
+  EXPECT_EQ(oink.streams, (std::set<std::string>{"oink", "thunderstorm"}));
+
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
+}
+
+TEST_F(ShowreelWine, F4PlaysTheOinkOnTheFirstScreen) {
+  DemoRun demo(dist_, {});
+  ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
+  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+  demo.Listen(kSettle);
+  EXPECT_EQ(Analyse(demo.Listen(kWindow)).streams, std::set<std::string>{"start"}) << "before F4";
+  const int64_t beforeOink = demo.Audio().Frames();
+  demo.Press("F4", 400ms);
+  demo.Listen(kOinkSeconds);
+  const Heard heard = Analyse(demo.Audio().Mono(beforeOink, beforeOink + AudioCapture::FramesIn(kOinkSeconds)));
+  EXPECT_EQ(heard.streams, (std::set<std::string>{"oink", "start"})) << heard.Describe();
+  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
+}
+
+// A model file cut short is refused before the demo draws anything: exit
+// code 1, and a line that names the file.
+TEST_F(ShowreelWine, DamagedModelEndsTheDemoWithExitCodeOne) {
+  for (const char* model : {"ninja.b3d", "sydney.md2"}) {
+    SCOPED_TRACE(model);
+    DemoRun demo(dist_, {.cut = {{model, 100}}});
+    EXPECT_EQ(demo.Process().WaitForExit(90s), std::optional<int>(1)) << demo.Stderr();
+    EXPECT_NE(demo.Stderr().find("cannot load the model \"" + std::string(model) + "\""), std::string::npos)
+        << demo.Stderr();
+  }
+}
+
+}  // namespace
