@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -33,6 +34,9 @@
 #include "wait.h"
 #include "x11_window.h"
 #include "xtest_input.h"
+
+// Last: its macros (None, Bool) would upset the headers above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -78,6 +82,28 @@ std::string PreparePrefix() {
   return "";
 }
 
+// Without a window manager Wine draws a window's frame itself: the X window
+// that bears the title holds the frame, and the client area, where the demo
+// draws, is a child X window of it. Its place in the frame and its size.
+std::optional<testsupport::Rect> ClientArea(unsigned long frame) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return std::nullopt;
+  std::optional<testsupport::Rect> area;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, frame, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
+      if (!area || a.width * a.height > (area->right - area->left) * (area->bottom - area->top))
+        area = testsupport::Rect{a.x, a.y, a.x + a.width, a.y + a.height};
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(display);
+  return area;
+}
+
 // Sounds of our own: each stream a pure tone of its own frequency.
 struct Tone {
   const char* stream;
@@ -121,6 +147,8 @@ class DemoRun {
   struct Options {
     // Data files cut to their first so many bytes.
     std::vector<std::pair<std::string, size_t>> cut;
+    // On top of the usual (SDL's disk output, the speech log).
+    std::map<std::string, std::optional<std::string>> environment;
   };
 
   DemoRun(const fs::path& dist, const Options& options) : audio_(dir_.File("sound.raw")) {
@@ -145,6 +173,7 @@ class DemoRun {
         {"SHOWREEL_SPEECH_LOG", "speech.log"},
         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
     };
+    for (const auto& [name, value] : options.environment) run.environment[name] = value;
     run.stdoutFile = dir_.File("stdout.txt");
     run.stderrFile = dir_.File("stderr.txt");
     process_ = std::make_unique<testsupport::ChildProcess>(run);
@@ -173,12 +202,26 @@ class DemoRun {
   bool WaitForWindow() {
     window_ = testsupport::X11Window::WaitFor("^Showreel$", 90s);
     if (!window_) return false;
-    input_.MoveTo(window_->Id(), kWidth / 2, kHeight / 2);
+    if (!testsupport::WaitUntil([this] { return (client_ = ClientArea(window_->Id())).has_value(); }, 30s))
+      return false;
+    input_.MoveTo(window_->Id(), client_->left + kWidth / 2, client_->top + kHeight / 2);
     input_.FocusWindow(window_->Id());
     return true;
   }
-  const testsupport::X11Window& Window() const { return window_.value(); }
-  Screenshot Capture() const { return window_.value().Capture(); }
+  // The client area in the window's frame.
+  testsupport::Rect Client() const { return client_.value(); }
+  // The client area's pixels; empty once the window is gone.
+  Screenshot Capture() const {
+    const Screenshot frame = window_.value().Capture();
+    const testsupport::Rect c = client_.value();
+    if (frame.Width() < c.right || frame.Height() < c.bottom) return {};
+    std::vector<Pixel> pixels;
+    pixels.reserve(static_cast<size_t>(c.right - c.left) * static_cast<size_t>(c.bottom - c.top));
+    for (int y = c.top; y < c.bottom; ++y) {
+      for (int x = c.left; x < c.right; ++x) pixels.push_back(frame.At(x, y));
+    }
+    return Screenshot(c.right - c.left, c.bottom - c.top, std::move(pixels));
+  }
 
   void Press(const std::string& key, std::chrono::milliseconds hold = kPressHold) {
     input_.FocusWindow(window_->Id());
@@ -213,6 +256,7 @@ class DemoRun {
   std::unique_ptr<testsupport::ChildProcess> process_;
   pid_t group_ = -1;
   std::optional<testsupport::X11Window> window_;
+  std::optional<testsupport::Rect> client_;
   testsupport::XTestInput input_;
 };
 
@@ -281,7 +325,7 @@ Heard Analyse(const std::vector<float>& mix) {
 TEST_F(ShowreelWine, WindowHasItsSizeAndEscapeEndsWithExitCodeZero) {
   DemoRun demo(dist_, {});
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  const testsupport::Rect area = demo.Window().Geometry();
+  const testsupport::Rect area = demo.Client();
   EXPECT_EQ(area.right - area.left, kWidth);
   EXPECT_EQ(area.bottom - area.top, kHeight);
   ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
@@ -317,7 +361,9 @@ TEST_F(ShowreelWine, ScreensComeInOrderUnderSpaceEachWithItsSoundsAndTheVoice) {
     } else if (e.screen == 3) {
       // The phrase, once per frame of screen 3, as an asynchronous XML text.
       ASSERT_FALSE(speech.empty()) << "screen 3 speaks nothing";
-      for (const std::string& line : speech) EXPECT_EQ(line, kPhraseLine);
+      const auto other = std::find_if(speech.begin(), speech.end(),
+                                      [](const std::string& line) { return line != kPhraseLine; });
+      EXPECT_TRUE(other == speech.end()) << "the voice was told \"" << *other << "\", not \"" << kPhraseLine << "\"";
     }
   }
   // Screen 4 pauses the voice on every frame and speaks no more.
@@ -359,11 +405,23 @@ TEST_F(ShowreelWine, F4PlaysTheOinkOnTheFirstScreen) {
 TEST_F(ShowreelWine, DamagedModelEndsTheDemoWithExitCodeOne) {
   for (const char* model : {"ninja.b3d", "sydney.md2"}) {
     SCOPED_TRACE(model);
-    DemoRun demo(dist_, {.cut = {{model, 100}}});
+    DemoRun::Options options;
+    options.cut = {{model, 100}};
+    DemoRun demo(dist_, options);
     EXPECT_EQ(demo.Process().WaitForExit(90s), std::optional<int>(1)) << demo.Stderr();
     EXPECT_NE(demo.Stderr().find("cannot load the model \"" + std::string(model) + "\""), std::string::npos)
         << demo.Stderr();
   }
+}
+
+// Without a sound card Windows' own audio (WASAPI, SDL's first choice) has
+// no device, and SDL does not fall back to another output: the demo cannot
+// play and ends at once with exit code 1, as without any audio output.
+TEST_F(ShowreelWine, NoAudioOutputEndsTheDemoWithExitCodeOne) {
+  DemoRun::Options options;
+  options.environment = {{"SDL_AUDIODRIVER", "wasapi"}, {"SDL_DISKAUDIOFILE", std::nullopt}};
+  DemoRun demo(dist_, options);
+  EXPECT_EQ(demo.Process().WaitForExit(90s), std::optional<int>(1)) << demo.Stderr();
 }
 
 }  // namespace
