@@ -208,6 +208,7 @@ class DemoRun {
     input_.FocusWindow(window_->Id());
     return true;
   }
+  const testsupport::X11Window& Window() const { return window_.value(); }
   // The client area in the window's frame.
   testsupport::Rect Client() const { return client_.value(); }
   // The client area's pixels; empty once the window is gone.
@@ -322,14 +323,28 @@ Heard Analyse(const std::vector<float>& mix) {
   return heard;
 }
 
-TEST_F(ShowreelWine, WindowHasItsSizeAndEscapeEndsWithExitCodeZero) {
-  DemoRun demo(dist_, {});
-  ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  const testsupport::Rect area = demo.Client();
-  EXPECT_EQ(area.right - area.left, kWidth);
-  EXPECT_EQ(area.bottom - area.top, kHeight);
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
-  EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
+// The window's client area has the demo's size; both ways to end, Escape and
+// the close button of the window's frame, end it with exit code 0.
+TEST_F(ShowreelWine, WindowHasItsSizeAndEndsWithExitCodeZero) {
+  for (const bool closeButton : {false, true}) {
+    SCOPED_TRACE(closeButton ? "close button" : "Escape");
+    DemoRun demo(dist_, {});
+    ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
+    const testsupport::Rect area = demo.Client();
+    EXPECT_EQ(area.right - area.left, kWidth);
+    EXPECT_EQ(area.bottom - area.top, kHeight);
+    ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+    if (closeButton) {
+      // Wine's caption: the close button is its rightmost, above the client
+      // area, as wide as the caption is high.
+      const testsupport::Rect frame = demo.Window().Geometry();
+      const int captionMiddle = area.top / 2;
+      demo.Input().ClickAt(demo.Window().Id(), frame.right - frame.left - area.left - captionMiddle, captionMiddle);
+      EXPECT_EQ(demo.Process().WaitForExit(30s), std::optional<int>(0)) << demo.Stderr();
+    } else {
+      EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
+    }
+  }
 }
 
 TEST_F(ShowreelWine, ScreensComeInOrderUnderSpaceEachWithItsSoundsAndTheVoice) {
