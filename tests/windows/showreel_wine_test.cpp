@@ -187,10 +187,13 @@ class DemoRun {
   }
 
   std::string Stderr() const { return dir_.ReadFile("stderr.txt"); }
+  // The complete lines of the speech log so far (a line being written
+  // while it is read is left for the next reading).
   std::vector<std::string> SpeechLog() const {
     std::vector<std::string> lines;
-    std::istringstream in(dir_.ReadFile("speech.log"));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::string text = dir_.ReadFile("speech.log");
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      lines.push_back(text.substr(at, end - at));
     return lines;
   }
   testsupport::ChildProcess& Process() { return *process_; }
@@ -382,7 +385,12 @@ TEST_F(ShowreelWine, ScreensComeInOrderUnderSpaceEachWithItsSoundsAndTheVoice) {
     }
   }
   // Screen 4 pauses the voice on every frame and speaks no more.
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return demo.SpeechLog().back() == "Pause"; }, 10s));
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        const std::vector<std::string> log = demo.SpeechLog();
+        return !log.empty() && log.back() == "Pause";
+      },
+      10s));
   const std::vector<std::string> speech = demo.SpeechLog();
   const auto firstPause = std::find(speech.begin(), speech.end(), "Pause");
   EXPECT_NE(firstPause, speech.begin()) << "the voice was paused before it spoke";
