@@ -277,6 +277,17 @@ int ScreenShown(const Screenshot& s) {
   return -1;
 }
 
+// The pick ray through the window's middle meets the MD2 figure: the marker
+// glows there and the hit triangle is drawn in red around it.
+bool Glows(Pixel p) { return p.r > 200 && p.g > 180; }
+bool PickShown(const Screenshot& s) {
+  constexpr int x = kWidth / 2, y = kHeight / 2;
+  const int glowing = s.Count(testsupport::Rect{x - 6, y - 6, x + 7, y + 7}, Glows);
+  const int red = s.Count(testsupport::Rect{x - 70, y - 50, x + 70, y + 50},
+                          [](Pixel p) { return p.r > 90 && p.r - std::max(p.g, p.b) > 50; });
+  return glowing > 13 * 13 / 2 && red >= 15;
+}
+
 // Presses space until screen `next` shows (a frame longer than the press
 // may miss it, as the demo's rules allow); fails if any other screen comes.
 testing::AssertionResult Advance(DemoRun& demo, int next) {
@@ -366,6 +377,9 @@ TEST_F(ShowreelWine, ScreensComeInOrderUnderSpaceEachWithItsSoundsAndTheVoice) {
   for (const Expected& e : table) {
     if (e.screen > 0) {
       ASSERT_TRUE(Advance(demo, e.screen));
+    }
+    if (e.screen == 2) {
+      EXPECT_TRUE(demo.WaitForPicture("the marker and the hit triangle on the MD2 figure", PickShown));
     }
     demo.Listen(kSettle);
     const Heard heard = Analyse(demo.Listen(kWindow));
