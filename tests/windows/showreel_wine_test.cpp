@@ -36,6 +36,7 @@
 #include "xtest_input.h"
 
 // Last: its macros (None, Bool) would upset the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -102,6 +103,25 @@ std::optional<testsupport::Rect> ClientArea(unsigned long frame) {
   }
   XCloseDisplay(display);
   return area;
+}
+
+// The process that made a window, as Wine records it (_NET_WM_PID); 0 if
+// unknown.
+long WindowPid(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  long pid = 0;
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                         XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+      data && format == 32 && items == 1)
+    pid = *reinterpret_cast<long*>(data);
+  if (data) XFree(data);
+  XCloseDisplay(display);
+  return pid;
 }
 
 // Sounds of our own: each stream a pure tone of its own frequency.
@@ -205,6 +225,8 @@ class DemoRun {
   bool WaitForWindow() {
     window_ = testsupport::X11Window::WaitFor("^Showreel$", 90s);
     if (!window_) return false;
+    // Wine runs the program in the process `wine` was started as.
+    EXPECT_EQ(WindowPid(window_->Id()), process_->Pid()) << "the Showreel window is another program's";
     if (!testsupport::WaitUntil([this] { return (client_ = ClientArea(window_->Id())).has_value(); }, 30s))
       return false;
     input_.MoveTo(window_->Id(), client_->left + kWidth / 2, client_->top + kHeight / 2);
