@@ -8,12 +8,8 @@
 // Escape (or closing the window) ends it; F4 oinks on any screen.
 #include <irrlicht.h>
 
-// For the X error handler below; after the engine, whose headers it would upset.
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,6 +18,7 @@
 #include "MyEventReceiver.h"
 #include "model_check.h"
 #include "platform/bass.h"
+#include "platform/window_system.h"
 #include "speech.h"
 
 using namespace irr;
@@ -58,23 +55,6 @@ const wchar_t* const kPhrase =
 // Frames come no faster than this, for drivers that ignore the vertical
 // sync request (Mesa's software renderer draws 1000+ frames a second).
 constexpr auto kShortestFrame = std::chrono::milliseconds(8);
-
-XErrorHandler defaultXErrorHandler = nullptr;
-
-// Asking Mesa's GLX for vertical sync makes the X server answer with
-// GLXBadContextTag, and Xlib's default handler would end the program on it.
-// That error is harmless; every other one is handled as before.
-int onXError(Display* display, XErrorEvent* event) {
-  char name[80] = "";
-  XGetErrorText(display, event->error_code, name, sizeof name);
-  if (std::strcmp(name, "GLXBadContextTag") == 0) return 0;
-  return defaultXErrorHandler(display, event);
-}
-
-void tolerateSwapIntervalError() {
-  XErrorHandler previous = XSetErrorHandler(onXError);
-  if (previous != onXError) defaultXErrorHandler = previous;
-}
 
 // Both figures are needed by the 3D screen: a missing or damaged one ends
 // the demo with a line that names the file instead of a crash or a hang
@@ -146,7 +126,7 @@ int main() {
   HSTREAM streamThunderstorm = BASS_StreamCreateFile(FALSE, "thunderstorm.ogg", 0, 0, 0);
   HSTREAM streamOink = BASS_StreamCreateFile(FALSE, "oink.ogg", 0, 0, 0);
 
-  tolerateSwapIntervalError();
+  prepareWindowSystem();
   IrrlichtDevice* device =
       createDevice(video::EDT_OPENGL, kWindowSize, 16, false, false, true, &receiver);
   if (!device) return 1;

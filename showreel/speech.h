@@ -3,7 +3,7 @@
 // so the demo runs on silently when the voice could not be made.
 #pragma once
 
-#include "platform/sapi.h"
+#include "voice_api.h"
 
 // The voice; null until createVoice succeeds and again after releaseVoice.
 extern ISpVoice* voice;

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "platform/bass.h"
-#include "platform/sapi.h"
+
+class ISpVoice;
 
 namespace audio_debug {
 

@@ -15,14 +15,10 @@
 
 #include <cstdint>
 
-typedef uint32_t DWORD;
-typedef int BOOL;
+#include "win_types.h"
+
 typedef uint64_t QWORD;
 typedef DWORD HSTREAM;
-#ifndef TRUE
-#define TRUE 1
-#define FALSE 0
-#endif
 
 // Opens the output device. FALSE when it cannot be opened or when the
 // library is already initialised.
