@@ -43,8 +43,9 @@ class WindowsDlls : public testing::Test {
   // said, its lines (which cmake wraps) joined by single spaces.
   testsupport::CommandResult Run(const std::string& mode) {
     testsupport::CommandResult result = testsupport::RunCommand(
-        {"sh", "-c", "exec \"$@\" 2>&1", "sh", CMAKE_BIN, "-DDLL_MODE=" + mode, "-DDLL_FOLDER=" + folder.Path(),
-         "-DDLL_SEARCH_DIRS=" + libs.Path() + ";" + runtime.Path(), "-DDLL_OBJDUMP=" + tools.File("objdump"), "-P",
+        {"sh", "-c", "exec \"$@\" 2>&1", "sh", CMAKE_BIN, "-DDLL_MODE=" + mode,
+         "-DDLL_FOLDER=" + folder.Path(), "-DDLL_SEARCH_DIRS=" + libs.Path() + ";" + runtime.Path(),
+         "-DDLL_OBJDUMP=" + tools.File("objdump"), "-P",
          SOURCE_DIR "/dist/windows/windows_dlls.cmake"});
     std::string joined;
     for (char c : result.output) {
@@ -66,9 +67,11 @@ class WindowsDlls : public testing::Test {
 };
 
 TEST_F(WindowsDlls, BundleCopiesWhatIsImportedAndWhatThatImports) {
-  Make(folder, "main.exe", {"SDL2.dll", "KERNEL32.dll", "msvcrt.dll", "OPENGL32.dll", "libwinpthread-1.dll"});
+  Make(folder, "main.exe",
+       {"SDL2.dll", "KERNEL32.dll", "msvcrt.dll", "OPENGL32.dll", "libwinpthread-1.dll"});
   Make(folder, "check-level.exe", {"zlib1.dll", "api-ms-win-crt-runtime-l1-1-0.dll"});
-  Make(libs, "SDL2.dll", {"USER32.dll", "GDI32.dll", "WINMM.dll", "IMM32.dll", "SETUPAPI.dll", "VERSION.dll"});
+  Make(libs, "SDL2.dll",
+       {"USER32.dll", "GDI32.dll", "WINMM.dll", "IMM32.dll", "SETUPAPI.dll", "VERSION.dll"});
   Make(libs, "Irrlicht.dll", {"libstdc++-6.dll"});  // imported by no one here
   Make(runtime, "libwinpthread-1.dll", {"KERNEL32.dll"});
   Make(runtime, "ZLIB1.DLL", {"libgcc_s_seh-1.dll"});
@@ -90,7 +93,8 @@ TEST_F(WindowsDlls, BundleFailsNamingADllFoundNowhere) {
   Make(libs, "SDL2.dll", {"dbghelp.dll"});
   const auto result = Run("bundle");
   EXPECT_NE(result.exitCode, 0);
-  EXPECT_NE(result.output.find("dbghelp.dll (imported by SDL2.dll)"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("dbghelp.dll (imported by SDL2.dll)"), std::string::npos)
+      << result.output;
 }
 
 TEST_F(WindowsDlls, CheckFailsOnEveryImportNeitherBundledNorWindowsOwn) {
@@ -101,8 +105,10 @@ TEST_F(WindowsDlls, CheckFailsOnEveryImportNeitherBundledNorWindowsOwn) {
   Make(libs, "zlib1.dll", {});
   const auto result = Run("check");
   EXPECT_NE(result.exitCode, 0);
-  EXPECT_NE(result.output.find("d3d9.dll (imported by SDL2.dll)"), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find("zlib1.dll (imported by main.exe)"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("d3d9.dll (imported by SDL2.dll)"), std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("zlib1.dll (imported by main.exe)"), std::string::npos)
+      << result.output;
   EXPECT_EQ(result.output.find("SHELL32"), std::string::npos) << result.output;
   EXPECT_FALSE(folder.Exists("zlib1.dll"));
 }
