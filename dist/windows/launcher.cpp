@@ -14,9 +14,11 @@
 // to the console of the program that started it (a command prompt), else,
 // for errors, into a message box: a double-clicked launcher has no console
 // to tell.
+// windows.h first: the others build on it.
+#include <windows.h>
+//
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <filesystem>
 #include <optional>
