@@ -14,7 +14,9 @@
 // to the console of the program that started it (a command prompt), else,
 // for errors, into a message box: a double-clicked launcher has no console
 // to tell.
+// windows.h first: the others build on it.
 #include <windows.h>
+//
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -34,7 +36,8 @@ using launcher::Utf8;
 
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
   return wide;
@@ -42,11 +45,11 @@ std::wstring Wide(const std::string& text) {
 
 std::string Narrow(const std::wstring& text) {
   if (text.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr,
-                      nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
+                      nullptr, nullptr);
   return narrow;
 }
 
@@ -65,8 +68,8 @@ bool Usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDL
 
 HANDLE OpenConsole(const wchar_t* name, DWORD access) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE handle = CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
-                              nullptr);
+  HANDLE handle = CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                              OPEN_EXISTING, 0, nullptr);
   return Usable(handle) ? handle : nullptr;
 }
 
@@ -112,7 +115,8 @@ void Out(const std::string& text) {
   if (streams.text) {
     Write(streams.out, text);
   } else {
-    MessageBoxW(nullptr, Wide(text).c_str(), Wide(launcher::kName).c_str(), MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(nullptr, Wide(text).c_str(), Wide(launcher::kName).c_str(),
+                MB_OK | MB_ICONINFORMATION);
   }
 }
 
@@ -123,18 +127,21 @@ void Say(const std::string& message, Kind kind) {
   if (streams.text) {
     Write(streams.err, std::string(launcher::kName) + ": " + message + "\n");
   } else if (kind == Kind::Error) {
-    MessageBoxW(nullptr, Wide(message).c_str(), Wide(launcher::kName).c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, Wide(message).c_str(), Wide(launcher::kName).c_str(),
+                MB_OK | MB_ICONERROR);
   }
 }
 
 // ---------------------------------------------------------------- where things are
 std::string SystemMessage(DWORD code) {
   wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring message = text ? text : L"";
   LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
+  while (!message.empty() &&
+         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
     message.pop_back();
   }
   return message.empty() ? "error " + std::to_string(code) : Narrow(message);
@@ -144,7 +151,8 @@ fs::path ProgramFolder() {
   std::wstring path(MAX_PATH, L'\0');
   while (true) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) throw Failure("cannot find the launcher's own folder: " + SystemMessage(GetLastError()));
+    if (length == 0)
+      throw Failure("cannot find the launcher's own folder: " + SystemMessage(GetLastError()));
     if (length < path.size()) {
       path.resize(length);
       return fs::path(path).parent_path();
@@ -166,16 +174,20 @@ std::optional<std::wstring> Environment(const wchar_t* name) {
 // LOCALAPPDATA when it names a folder absolutely, as a player or a test may
 // set it; else the system's own local application data folder.
 fs::path LocalAppData() {
-  if (const auto value = Environment(L"LOCALAPPDATA"); value && launcher::IsWindowsAbsolute(Narrow(*value))) {
+  if (const auto value = Environment(L"LOCALAPPDATA");
+      value && launcher::IsWindowsAbsolute(Narrow(*value))) {
     return fs::path(*value);
   }
   wchar_t* folder = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &folder);
+  const HRESULT result =
+      SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &folder);
   std::optional<fs::path> path;
   if (SUCCEEDED(result) && folder) path = fs::path(folder);
   CoTaskMemFree(folder);
-  if (!path) throw Failure("no place for the progress file: LOCALAPPDATA is not set and Windows names no local "
-                           "application data folder");
+  if (!path)
+    throw Failure(
+        "no place for the progress file: LOCALAPPDATA is not set and Windows names no local "
+        "application data folder");
   return *path;
 }
 
@@ -183,8 +195,8 @@ std::string Now() {
   SYSTEMTIME time;
   GetLocalTime(&time);
   char text[32];
-  snprintf(text, sizeof text, "%04u%02u%02u-%02u%02u%02u", time.wYear, time.wMonth, time.wDay, time.wHour,
-           time.wMinute, time.wSecond);
+  snprintf(text, sizeof text, "%04u%02u%02u-%02u%02u%02u", time.wYear, time.wMonth, time.wDay,
+           time.wHour, time.wMinute, time.wSecond);
   return text;
 }
 
@@ -201,7 +213,8 @@ HANDLE LockWorkFolder(const fs::path& work) {
   if (lock != INVALID_HANDLE_VALUE) return lock;
   const DWORD code = GetLastError();
   if (code == ERROR_SHARING_VIOLATION) {
-    throw Failure("the game or its showreel is already running in " + Utf8(work) + ": one at a time there");
+    throw Failure("the game or its showreel is already running in " + Utf8(work) +
+                  ": one at a time there");
   }
   throw Failure("cannot open the working folder " + Utf8(work) + ": " + SystemMessage(code));
 }
@@ -212,7 +225,8 @@ BOOL WINAPI IgnoreBreak(DWORD) { return TRUE; }
 
 // Runs `program` with `arguments` (quoted for it, no shell in between) in
 // `folder` (the launcher's own when empty) and returns its exit status.
-DWORD RunChild(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder) {
+DWORD RunChild(const fs::path& program, const std::vector<std::string>& arguments,
+               const fs::path& folder) {
   std::vector<std::string> line{Utf8(program)};
   line.insert(line.end(), arguments.begin(), arguments.end());
   std::wstring command = Wide(launcher::CommandLine(line));
@@ -288,10 +302,11 @@ int Run() {
     const fs::path here = ProgramFolder();
     const fs::path data = here / "data";
     std::error_code error;
-    if (!fs::is_directory(data, error)) throw Failure("the game's data is missing (" + Utf8(data) + ")");
+    if (!fs::is_directory(data, error))
+      throw Failure("the game's data is missing (" + Utf8(data) + ")");
     const wchar_t* name = settings.program == launcher::Program::Showreel     ? L"showreel.exe"
                           : settings.program == launcher::Program::CheckLevel ? L"check-level.exe"
-                                                                               : L"main.exe";
+                                                                              : L"main.exe";
     const fs::path program = here / name;
     if (!fs::is_regular_file(program, error)) throw Failure(Utf8(program) + " is missing");
 
@@ -304,7 +319,8 @@ int Run() {
     }
 
     // The game's window size, read by the game alone.
-    if (!settings.scale.empty()) SetEnvironmentVariableW(L"ALKASH_STREET_SCALE", Wide(settings.scale).c_str());
+    if (!settings.scale.empty())
+      SetEnvironmentVariableW(L"ALKASH_STREET_SCALE", Wide(settings.scale).c_str());
 
     if (settings.level) {
       // A scratch folder of its own, gone when the game ends; the player's
@@ -324,7 +340,8 @@ int Run() {
 
     const fs::path work = LocalAppData() / launcher::kName;
     fs::create_directories(work, error);
-    if (error || !fs::is_directory(work, error)) throw Failure("cannot make the working folder " + Utf8(work));
+    if (error || !fs::is_directory(work, error))
+      throw Failure("cannot make the working folder " + Utf8(work));
     if (fs::equivalent(work, data, error)) {
       throw Failure(Utf8(work) + " is the game's own data folder: it cannot be the working folder");
     }
@@ -335,7 +352,8 @@ int Run() {
     if (settings.reset_progress) {
       const std::string backup = launcher::ResetSave(work, Now());
       if (!backup.empty()) {
-        Say("the game starts over; your old progress is kept in " + Utf8(work / launcher::PathFromUtf8(backup)),
+        Say("the game starts over; your old progress is kept in " +
+                Utf8(work / launcher::PathFromUtf8(backup)),
             Kind::Notice);
       }
     }
@@ -344,7 +362,8 @@ int Run() {
     CloseHandle(lock);
     if (settings.program == launcher::Program::Showreel && status == 1) {
       // The demo itself stays silent about it.
-      Say("showreel ended with 1: it needs a display and a sound output (SDL_AUDIODRIVER=dummy runs it without "
+      Say("showreel ended with 1: it needs a display and a sound output (SDL_AUDIODRIVER=dummy "
+          "runs it without "
           "sound)",
           Kind::Error);
     }

@@ -89,7 +89,8 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
       if (value.size() != 1 || value[0] < '1' || value[0] > '8') {
         return UsageError("'--scale' takes a number from 1 to 8, not '" + value + "'");
       }
-      if (s.scale == "fullscreen") return UsageError("'--scale' and '--fullscreen' exclude each other");
+      if (s.scale == "fullscreen")
+        return UsageError("'--scale' and '--fullscreen' exclude each other");
       s.scale = value;
     } else if (arg == "--fullscreen") {
       if (!s.scale.empty() && s.scale != "fullscreen") {
@@ -113,7 +114,8 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
     return UsageError("'--scale' and '--fullscreen' are for the game only");
   }
   // The checker ignores the rest, as it does on Linux.
-  if (s.level && s.program == Program::Showreel) return UsageError("--level plays the game, not the demo");
+  if (s.level && s.program == Program::Showreel)
+    return UsageError("--level plays the game, not the demo");
   if (s.level && s.program == Program::Game && s.reset_progress) {
     return UsageError("--level leaves the progress alone: no --reset-progress with it");
   }
@@ -122,16 +124,19 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() { return kUsage; }
 
-std::string VersionText(const std::string& version) { return std::string(kName) + " " + version + "\n"; }
+std::string VersionText(const std::string& version) {
+  return std::string(kName) + " " + version + "\n";
+}
 
 std::string UsageErrorText(const std::string& message) {
   const std::string usage = kUsage;
-  return std::string(kName) + ": " + message + "\n" + usage.substr(0, usage.find('\n') + 1) + "Try '" + kName +
-         " --help' for more.\n";
+  return std::string(kName) + ": " + message + "\n" + usage.substr(0, usage.find('\n') + 1) +
+         "Try '" + kName + " --help' for more.\n";
 }
 
 std::string QuoteArgument(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos)
+    return argument;
   std::string quoted = "\"";
   size_t backslashes = 0;
   for (char c : argument) {
@@ -162,20 +167,23 @@ std::string CommandLine(const std::vector<std::string>& arguments) {
 
 bool IsWindowsAbsolute(const std::string& path) {
   auto separator = [](char c) { return c == '\\' || c == '/'; };
-  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && separator(path[2])) {
+  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+      separator(path[2])) {
     return true;
   }
   // \\server\share (and \\?\ paths): two separators and a name after them.
   return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
 }
 
-LevelSource ResolveLevel(const std::string& argument, const std::function<bool(const std::string&)>& exists) {
+LevelSource ResolveLevel(const std::string& argument,
+                         const std::function<bool(const std::string&)>& exists) {
   if (!AllDigits(argument) || exists(argument)) return {false, argument};
   const size_t first = argument.find_first_not_of('0');
   return {true, "level" + (first == std::string::npos ? std::string("0") : argument.substr(first))};
 }
 
-std::string BackupName(const std::string& date_time, const std::function<bool(const std::string&)>& taken) {
+std::string BackupName(const std::string& date_time,
+                       const std::function<bool(const std::string&)>& taken) {
   const std::string stem = "Save." + date_time;
   std::string name = stem;
   for (int n = 1; taken(name); ++n) name = stem + "-" + std::to_string(n);

@@ -19,8 +19,8 @@ enum class Program { Game, Showreel, CheckLevel };
 struct Settings {
   Program program = Program::Game;
   bool reset_progress = false;
-  std::optional<std::string> level;     // --level FILE|N
-  std::string scale;                    // "", "1" to "8" or "fullscreen"
+  std::optional<std::string> level;       // --level FILE|N
+  std::string scale;                      // "", "1" to "8" or "fullscreen"
   std::vector<std::string> checker_args;  // everything after check-level
 };
 
@@ -58,10 +58,12 @@ struct LevelSource {
   bool shipped = false;
   std::string file;  // the argument itself, or "level<N>" in the data
 };
-LevelSource ResolveLevel(const std::string& argument, const std::function<bool(const std::string&)>& exists);
+LevelSource ResolveLevel(const std::string& argument,
+                         const std::function<bool(const std::string&)>& exists);
 
 // The name the old progress file is kept under by --reset-progress:
 // "Save.<date>-<time>", then "-1", "-2", ... while `taken` says so.
-std::string BackupName(const std::string& date_time, const std::function<bool(const std::string&)>& taken);
+std::string BackupName(const std::string& date_time,
+                       const std::function<bool(const std::string&)>& taken);
 
 }  // namespace launcher

@@ -114,7 +114,9 @@ std::string BlockedAt(const fs::path& work, const fs::path& relative) {
 
 }  // namespace
 
-fs::path PathFromUtf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+fs::path PathFromUtf8(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
 
 std::string Utf8(const fs::path& path) {
   const std::u8string text = path.u8string();
@@ -124,7 +126,8 @@ std::string Utf8(const fs::path& path) {
 std::vector<std::string> CopyData(const fs::path& data, const fs::path& work) {
   std::vector<fs::path> shipped;
   std::error_code error;
-  for (fs::recursive_directory_iterator it(data, error), end; !error && it != end; it.increment(error)) {
+  for (fs::recursive_directory_iterator it(data, error), end; !error && it != end;
+       it.increment(error)) {
     if (it->is_regular_file(error)) shipped.push_back(fs::relative(it->path(), data, error));
   }
   if (error) throw Failure("cannot read the game's data in " + Utf8(data));
@@ -183,24 +186,28 @@ std::vector<std::string> CopyData(const fs::path& data, const fs::path& work) {
   return {kept.begin(), kept.end()};
 }
 
-std::string KeptMessage(const std::vector<std::string>& kept, const fs::path& work, const fs::path& data) {
+std::string KeptMessage(const std::vector<std::string>& kept, const fs::path& work,
+                        const fs::path& data) {
   if (kept.empty()) return "";
   std::string names;
   for (const std::string& name : kept) {
     if (!names.empty()) names += ' ';
     names += Utf8(PathFromUtf8(name).make_preferred());
   }
-  return "kept your own " + names + " in " + Utf8(work) + " (the shipped ones are in " + Utf8(data) + ")";
+  return "kept your own " + names + " in " + Utf8(work) + " (the shipped ones are in " +
+         Utf8(data) + ")";
 }
 
 void SeedSave(const fs::path& data, const fs::path& work) {
   if (Exists(work / "Save")) return;
-  if (!CopyFile(data / "Save", work / "Save")) throw Failure("cannot copy the progress file into " + Utf8(work));
+  if (!CopyFile(data / "Save", work / "Save"))
+    throw Failure("cannot copy the progress file into " + Utf8(work));
 }
 
 std::string ResetSave(const fs::path& work, const std::string& date_time) {
   if (!Exists(work / "Save")) return "";
-  const std::string backup = BackupName(date_time, [&](const std::string& name) { return Exists(work / name); });
+  const std::string backup =
+      BackupName(date_time, [&](const std::string& name) { return Exists(work / name); });
   std::error_code error;
   fs::rename(work / "Save", work / backup, error);
   if (error) throw Failure("cannot keep the old progress file in " + Utf8(work));
@@ -208,11 +215,13 @@ std::string ResetSave(const fs::path& work, const std::string& date_time) {
 }
 
 fs::path FindLevelFile(const std::string& argument, const fs::path& data) {
-  const LevelSource source = ResolveLevel(argument, [](const std::string& name) { return Exists(PathFromUtf8(name)); });
+  const LevelSource source =
+      ResolveLevel(argument, [](const std::string& name) { return Exists(PathFromUtf8(name)); });
   std::error_code error;
   if (source.shipped) {
     const fs::path file = data / source.file;
-    if (!fs::is_regular_file(file, error)) throw Failure("there is no level " + argument + " in " + Utf8(data));
+    if (!fs::is_regular_file(file, error))
+      throw Failure("there is no level " + argument + " in " + Utf8(data));
     return file;
   }
   const fs::path file = fs::absolute(PathFromUtf8(argument), error);

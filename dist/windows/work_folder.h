@@ -33,7 +33,8 @@ std::string Utf8(const std::filesystem::path& path);
 // Copies into `work` every shipped file of `data` that is missing there or
 // still the launcher's and changed in `data`; never Save (SeedSave's). Returns
 // the entries kept as the player's ('/'-separated, relative to `work`).
-std::vector<std::string> CopyData(const std::filesystem::path& data, const std::filesystem::path& work);
+std::vector<std::string> CopyData(const std::filesystem::path& data,
+                                  const std::filesystem::path& work);
 
 // The message for what CopyData kept, or "" when it kept nothing.
 std::string KeptMessage(const std::vector<std::string>& kept, const std::filesystem::path& work,
@@ -51,7 +52,8 @@ std::filesystem::path FindLevelFile(const std::string& argument, const std::file
 
 // A new folder under `temp` holding a copy of the shipped data, `level_file`
 // as level1 and a progress file at level 1. The caller removes it.
-std::filesystem::path MakeScratch(const std::filesystem::path& data, const std::filesystem::path& level_file,
+std::filesystem::path MakeScratch(const std::filesystem::path& data,
+                                  const std::filesystem::path& level_file,
                                   const std::filesystem::path& temp);
 
 }  // namespace launcher

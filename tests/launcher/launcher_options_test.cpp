@@ -1,6 +1,8 @@
 // The Windows launcher's command line and naming rules, which are plain
 // text: the same options and messages as the Linux launcher, the quoting of
 // a child's command line, and the path rules.
+#include "launcher_options.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "case_names.h"
-#include "launcher_options.h"
 #include "temp_dir.h"
 
 namespace {
@@ -47,19 +48,65 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"nothing plays the game", {}, Program::Game, false, {}, "", {}},
         RunCase{"showreel", {"showreel"}, Program::Showreel, false, {}, "", {}},
         RunCase{"reset progress", {"--reset-progress"}, Program::Game, true, {}, "", {}},
-        RunCase{"reset progress of the showreel", {"--reset-progress", "showreel"}, Program::Showreel, true, {}, "", {}},
-        RunCase{"level as two words", {"--level", "my level"}, Program::Game, false, "my level", "", {}},
+        RunCase{"reset progress of the showreel",
+                {"--reset-progress", "showreel"},
+                Program::Showreel,
+                true,
+                {},
+                "",
+                {}},
+        RunCase{"level as two words",
+                {"--level", "my level"},
+                Program::Game,
+                false,
+                "my level",
+                "",
+                {}},
         RunCase{"level with equals", {"--level=3"}, Program::Game, false, "3", "", {}},
-        RunCase{"level may look like an option", {"--level", "--help"}, Program::Game, false, "--help", "", {}},
+        RunCase{"level may look like an option",
+                {"--level", "--help"},
+                Program::Game,
+                false,
+                "--help",
+                "",
+                {}},
         RunCase{"scale as two words", {"--scale", "1"}, Program::Game, false, {}, "1", {}},
         RunCase{"scale with equals", {"--scale=8"}, Program::Game, false, {}, "8", {}},
-        RunCase{"the last scale counts", {"--scale", "2", "--scale=3"}, Program::Game, false, {}, "3", {}},
-        RunCase{"fullscreen", {"--fullscreen", "--fullscreen"}, Program::Game, false, {}, "fullscreen", {}},
-        RunCase{"scale with a level", {"--scale", "2", "--level", "1"}, Program::Game, false, "1", "2", {}},
-        RunCase{"checker takes the rest", {"check-level", "--strict", "--help", "a b"}, Program::CheckLevel, false, {},
-                "", {"--strict", "--help", "a b"}},
+        RunCase{"the last scale counts",
+                {"--scale", "2", "--scale=3"},
+                Program::Game,
+                false,
+                {},
+                "3",
+                {}},
+        RunCase{"fullscreen",
+                {"--fullscreen", "--fullscreen"},
+                Program::Game,
+                false,
+                {},
+                "fullscreen",
+                {}},
+        RunCase{"scale with a level",
+                {"--scale", "2", "--level", "1"},
+                Program::Game,
+                false,
+                "1",
+                "2",
+                {}},
+        RunCase{"checker takes the rest",
+                {"check-level", "--strict", "--help", "a b"},
+                Program::CheckLevel,
+                false,
+                {},
+                "",
+                {"--strict", "--help", "a b"}},
         RunCase{"checker alone", {"check-level"}, Program::CheckLevel, false, {}, "", {}},
-        RunCase{"checker after a level", {"--level", "1", "check-level", "x"}, Program::CheckLevel, false, "1", "",
+        RunCase{"checker after a level",
+                {"--level", "1", "check-level", "x"},
+                Program::CheckLevel,
+                false,
+                "1",
+                "",
                 {"x"}}),
     testsupport::NameFromWhat());
 
@@ -84,22 +131,34 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"unknown short option", {"-x"}, "unknown option '-x'"},
         ErrorCase{"unknown command", {"play"}, "unknown command 'play'"},
         ErrorCase{"an error before help wins", {"--bogus", "--help"}, "unknown option '--bogus'"},
-        ErrorCase{"level without a value", {"--level"}, "--level needs a level file or a level number"},
+        ErrorCase{
+            "level without a value", {"--level"}, "--level needs a level file or a level number"},
         ErrorCase{"scale without a value", {"--scale"}, "'--scale' needs a number from 1 to 8"},
-        ErrorCase{"scale below one", {"--scale", "0"}, "'--scale' takes a number from 1 to 8, not '0'"},
-        ErrorCase{"scale above eight", {"--scale=9"}, "'--scale' takes a number from 1 to 8, not '9'"},
-        ErrorCase{"scale of two digits", {"--scale", "12"}, "'--scale' takes a number from 1 to 8, not '12'"},
+        ErrorCase{
+            "scale below one", {"--scale", "0"}, "'--scale' takes a number from 1 to 8, not '0'"},
+        ErrorCase{
+            "scale above eight", {"--scale=9"}, "'--scale' takes a number from 1 to 8, not '9'"},
+        ErrorCase{"scale of two digits",
+                  {"--scale", "12"},
+                  "'--scale' takes a number from 1 to 8, not '12'"},
         ErrorCase{"scale empty", {"--scale="}, "'--scale' takes a number from 1 to 8, not ''"},
-        ErrorCase{"scale after fullscreen", {"--fullscreen", "--scale", "2"},
+        ErrorCase{"scale after fullscreen",
+                  {"--fullscreen", "--scale", "2"},
                   "'--scale' and '--fullscreen' exclude each other"},
-        ErrorCase{"fullscreen after scale", {"--scale", "2", "--fullscreen"},
+        ErrorCase{"fullscreen after scale",
+                  {"--scale", "2", "--fullscreen"},
                   "'--scale' and '--fullscreen' exclude each other"},
-        ErrorCase{"scale of the showreel", {"--scale", "2", "showreel"},
+        ErrorCase{"scale of the showreel",
+                  {"--scale", "2", "showreel"},
                   "'--scale' and '--fullscreen' are for the game only"},
-        ErrorCase{"fullscreen of the checker", {"--fullscreen", "check-level", "x"},
+        ErrorCase{"fullscreen of the checker",
+                  {"--fullscreen", "check-level", "x"},
                   "'--scale' and '--fullscreen' are for the game only"},
-        ErrorCase{"level of the showreel", {"--level", "1", "showreel"}, "--level plays the game, not the demo"},
-        ErrorCase{"level with reset", {"--reset-progress", "--level", "1"},
+        ErrorCase{"level of the showreel",
+                  {"--level", "1", "showreel"},
+                  "--level plays the game, not the demo"},
+        ErrorCase{"level with reset",
+                  {"--reset-progress", "--level", "1"},
                   "--level leaves the progress alone: no --reset-progress with it"}),
     testsupport::NameFromWhat());
 
@@ -136,7 +195,8 @@ TEST(LauncherCommandLine, HelpIsTheLinuxOneWithWindowsFolders) {
   EXPECT_NE(windows_usage.find("%LOCALAPPDATA%\\alkash-street"), std::string::npos);
   EXPECT_EQ(windows_usage.find("XDG_DATA_HOME"), std::string::npos);
   const std::string last = "After the last level";
-  EXPECT_EQ(windows_usage.substr(windows_usage.find(last)), linux_usage.substr(linux_usage.find(last)));
+  EXPECT_EQ(windows_usage.substr(windows_usage.find(last)),
+            linux_usage.substr(linux_usage.find(last)));
 }
 
 // How the C runtime and CommandLineToArgvW split a command line (their
@@ -184,20 +244,21 @@ class ArgumentQuoting : public testing::TestWithParam<QuoteCase> {};
 TEST_P(ArgumentQuoting, IsReadBackAsItWas) {
   const QuoteCase& c = GetParam();
   EXPECT_EQ(launcher::QuoteArgument(c.argument), c.quoted);
-  EXPECT_EQ(SplitLikeWindows("x " + launcher::QuoteArgument(c.argument) + " y"), (Args{"x", c.argument, "y"}));
+  EXPECT_EQ(SplitLikeWindows("x " + launcher::QuoteArgument(c.argument) + " y"),
+            (Args{"x", c.argument, "y"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Launcher, ArgumentQuoting,
-    testing::Values(QuoteCase{"plain", "level1", "level1"},
-                    QuoteCase{"empty", "", "\"\""},
+    testing::Values(QuoteCase{"plain", "level1", "level1"}, QuoteCase{"empty", "", "\"\""},
                     QuoteCase{"space", "my level", "\"my level\""},
                     QuoteCase{"tab", "a\tb", "\"a\tb\""},
                     QuoteCase{"quote", "say \"hi\"", "\"say \\\"hi\\\"\""},
                     QuoteCase{"lone quote", "\"", "\"\\\"\""},
                     QuoteCase{"backslashes alone stay", "C:\\levels\\a", "C:\\levels\\a"},
                     QuoteCase{"backslash before a quote", "a\\\"b", "\"a\\\\\\\"b\""},
-                    QuoteCase{"trailing backslash when quoted", "C:\\My Levels\\", "\"C:\\My Levels\\\\\""},
+                    QuoteCase{"trailing backslash when quoted", "C:\\My Levels\\",
+                              "\"C:\\My Levels\\\\\""},
                     QuoteCase{"trailing backslashes unquoted", "C:\\x\\\\", "C:\\x\\\\"},
                     QuoteCase{"server path", "\\\\server\\share", "\\\\server\\share"},
                     QuoteCase{"russian", "уровень 1", "\"уровень 1\""},
@@ -205,10 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::NameFromWhat());
 
 TEST(LauncherCommandLine, CommandLineJoinsQuotedArguments) {
-  const Args arguments{"C:\\Program Files\\alkash-street\\check-level.exe", "--data", "C:\\Program Files\\a\\data",
-                       "", "x\"y"};
+  const Args arguments{"C:\\Program Files\\alkash-street\\check-level.exe", "--data",
+                       "C:\\Program Files\\a\\data", "", "x\"y"};
   EXPECT_EQ(launcher::CommandLine(arguments),
-            "\"C:\\Program Files\\alkash-street\\check-level.exe\" --data \"C:\\Program Files\\a\\data\" \"\" "
+            "\"C:\\Program Files\\alkash-street\\check-level.exe\" --data \"C:\\Program "
+            "Files\\a\\data\" \"\" "
             "\"x\\\"y\"");
   EXPECT_EQ(SplitLikeWindows(launcher::CommandLine(arguments)), arguments);
 }
@@ -226,7 +288,8 @@ TEST_P(WindowsAbsolutePaths, AreDriveOrServerPaths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, WindowsAbsolutePaths,
-                         testing::Values(AbsoluteCase{"drive", "C:\\Users\\a\\AppData\\Local", true},
+                         testing::Values(AbsoluteCase{"drive", "C:\\Users\\a\\AppData\\Local",
+                                                      true},
                                          AbsoluteCase{"drive with slash", "d:/x", true},
                                          AbsoluteCase{"drive root", "C:\\", true},
                                          AbsoluteCase{"server", "\\\\server\\share", true},
@@ -247,9 +310,9 @@ TEST(LauncherLevel, DigitsNameShippedLevelsUnlessSuchAFileExists) {
     std::string argument;
     bool shipped;
     std::string file;
-  } cases[] = {{"3", true, "level3"}, {"007", true, "level7"}, {"0", true, "level0"}, {"000", true, "level0"},
-               {"2", false, "2"},     {"mine", false, "mine"}, {"3a", false, "3a"},   {"", false, ""},
-               {"-1", false, "-1"}};
+  } cases[] = {{"3", true, "level3"},   {"007", true, "level7"}, {"0", true, "level0"},
+               {"000", true, "level0"}, {"2", false, "2"},       {"mine", false, "mine"},
+               {"3a", false, "3a"},     {"", false, ""},         {"-1", false, "-1"}};
   for (const auto& c : cases) {
     const launcher::LevelSource source = launcher::ResolveLevel(c.argument, exists);
     EXPECT_EQ(source.shipped, c.shipped) << c.argument;

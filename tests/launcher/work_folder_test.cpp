@@ -115,7 +115,8 @@ TEST_F(WorkFolder, ALinkOfThePlayersIsNeverWrittenThrough) {
 
 TEST_F(WorkFolder, ARecordThatIsNoFileOrHasStrayLinesIsReadAsFarAsItMakesSense) {
   Copy();
-  work.WriteFile(launcher::kCopyRecord, "garbage\n\n nospace\nx \n" + work.ReadFile(launcher::kCopyRecord));
+  work.WriteFile(launcher::kCopyRecord,
+                 "garbage\n\n nospace\nx \n" + work.ReadFile(launcher::kCopyRecord));
   data.WriteFile("level1", "one, updated");
   EXPECT_EQ(Copy(), Names{});
   EXPECT_EQ(work.ReadFile("level1"), "one, updated");
@@ -147,11 +148,13 @@ TEST_F(WorkFolder, ACopyThatCannotBeMadeIsAFailureNamingTheFile) {
 TEST_F(WorkFolder, KeptMessageNamesTheEntriesAndBothFolders) {
   EXPECT_EQ(launcher::KeptMessage({}, work.Path(), data.Path()), "");
   EXPECT_EQ(launcher::KeptMessage({"Image", "level1"}, work.Path(), data.Path()),
-            "kept your own Image level1 in " + work.Path() + " (the shipped ones are in " + data.Path() + ")");
+            "kept your own Image level1 in " + work.Path() + " (the shipped ones are in " +
+                data.Path() + ")");
 }
 
 TEST_F(WorkFolder, SaveIsSeededOnceAndWritable) {
-  fs::permissions(data.File("Save"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(data.File("Save"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   launcher::SeedSave(data.Path(), work.Path());
   EXPECT_EQ(work.ReadFile("Save"), "4\r\n");
   EXPECT_NE(fs::status(work.File("Save")).permissions() & fs::perms::owner_write, fs::perms::none);
@@ -180,9 +183,10 @@ TEST_F(WorkFolder, LevelArgumentsNameFilesOrShippedLevels) {
   struct {
     std::string argument;
     std::string message;
-  } failures[] = {{"7", "there is no level 7 in " + data.Path()},
-                  {work.File("missing"), "cannot read the level file '" + work.File("missing") + "'"},
-                  {work.Path(), "cannot read the level file '" + work.Path() + "'"}};
+  } failures[] = {
+      {"7", "there is no level 7 in " + data.Path()},
+      {work.File("missing"), "cannot read the level file '" + work.File("missing") + "'"},
+      {work.Path(), "cannot read the level file '" + work.Path() + "'"}};
   for (const auto& f : failures) {
     try {
       launcher::FindLevelFile(f.argument, data.Path());
