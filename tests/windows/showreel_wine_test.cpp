@@ -206,6 +206,7 @@ class DemoRun {
     if (window_) testsupport::WaitUntil([this] { return window_->Capture().Empty(); }, 30s, 50ms);
   }
 
+  std::string Stdout() const { return dir_.ReadFile("stdout.txt"); }
   std::string Stderr() const { return dir_.ReadFile("stderr.txt"); }
   // The complete lines of the speech log so far (a line being written
   // while it is read is left for the next reading).
@@ -481,6 +482,9 @@ TEST_F(ShowreelWine, NoAudioOutputEndsTheDemoWithExitCodeOne) {
   options.environment = {{"SDL_AUDIODRIVER", "wasapi"}, {"SDL_DISKAUDIOFILE", std::nullopt}};
   DemoRun demo(dist_, options);
   EXPECT_EQ(demo.Process().WaitForExit(90s), std::optional<int>(1)) << demo.Stderr();
+  // Before any window: the engine, which logs its version to standard
+  // output as it makes its device, never started.
+  EXPECT_EQ(demo.Stdout().find("Irrlicht Engine"), std::string::npos) << demo.Stdout();
 }
 
 }  // namespace
