@@ -1,9 +1,10 @@
 // The demo's Windows build (showreel.exe of the unpacked zip named by
-// ALKASH_WINDOWS_DIST) under Wine on the X display: its window, the five
-// screens under the space key, the sounds of each screen in SDL's disk
-// output, the speech voice's calls, the refusal of a damaged model, and
-// Escape. Skipped when ALKASH_WINDOWS_DIST is not set (./check --windows
-// sets it).
+// ALKASH_WINDOWS_DIST) under Wine on the X display: its window's size, the
+// five screens under the space key with the 3D screen's pick, the sounds of
+// each screen in SDL's disk output, F4's oink, the speech voice's calls, the
+// refusal of a damaged model, no audio output, Escape and the close button.
+// Skipped when ALKASH_WINDOWS_DIST is not set (./check --windows sets it);
+// the Wine prefix is WINEPREFIX, else the one scripts/windows/wineprefix makes.
 //
 // Each run has a working folder of its own with a copy of the zip's data/,
 // where the five sounds are pure tones of our own so that the recording
@@ -206,6 +207,7 @@ class DemoRun {
     if (window_) testsupport::WaitUntil([this] { return window_->Capture().Empty(); }, 30s, 50ms);
   }
 
+  std::string Stdout() const { return dir_.ReadFile("stdout.txt"); }
   std::string Stderr() const { return dir_.ReadFile("stderr.txt"); }
   // The complete lines of the speech log so far (a line being written
   // while it is read is left for the next reading).
@@ -481,6 +483,9 @@ TEST_F(ShowreelWine, NoAudioOutputEndsTheDemoWithExitCodeOne) {
   options.environment = {{"SDL_AUDIODRIVER", "wasapi"}, {"SDL_DISKAUDIOFILE", std::nullopt}};
   DemoRun demo(dist_, options);
   EXPECT_EQ(demo.Process().WaitForExit(90s), std::optional<int>(1)) << demo.Stderr();
+  // Before any window: the engine, which logs its version to standard
+  // output as it makes its device, never started.
+  EXPECT_EQ(demo.Stdout().find("Irrlicht Engine"), std::string::npos) << demo.Stdout();
 }
 
 }  // namespace
