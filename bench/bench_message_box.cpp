@@ -15,7 +15,7 @@
 #include "platform/Forms.h"
 #include "platform/sdl/MessageBoxPainter.h"
 #include "platform/sdl/SdlBackend.h"
-#include "platform/sdl/SdlMessageBox.h"
+#include "platform/sdl/x11/SdlMessageBox.h"
 
 namespace {
 

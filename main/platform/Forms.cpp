@@ -1,12 +1,11 @@
 #include "platform/Forms.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 
 #include "platform/Errors.h"
+#include "platform/ProcessSetup.h"
 
 namespace platform {
 
@@ -53,7 +52,7 @@ void TForm::Close() {
 
 TApplication::TApplication(IPlatformBackend& backend) : backend_(backend) { Application = this; }
 
-void TApplication::Initialize() { ::signal(SIGXFSZ, SIG_IGN); }
+void TApplication::Initialize() { IgnoreFileSizeLimitSignal(); }
 
 TApplication::~TApplication() {
   DestroyMainForm();

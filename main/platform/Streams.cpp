@@ -1,14 +1,10 @@
 #include "platform/Streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/Errors.h"
+#include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 
 namespace platform {
@@ -112,53 +108,12 @@ void TMemoryStream::Clear() {
 
 // ---------------------------------------------------------------- files
 
-namespace {
-
-std::string WithSlashes(std::string path) {
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
-
-}  // namespace
-
 TFileStream::TFileStream(const std::string& gamePath, uint16_t mode) {
-  // fmCreate may come with sharing flags in its low bits: it still creates.
-  if ((mode & fmCreate) == fmCreate) {
-    path_ = ResolvePath(gamePath);
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw EFCreateError(ExpandFileName(gamePath), SysErrorMessage(errno));
-  } else {
-    int access = (mode & 3) == fmOpenWrite ? O_WRONLY : (mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
-    // The path as written is tried first: it is the usual case, and when it
-    // exists the letter-case lookup would choose it anyway. Only when it is
-    // missing do we look for it under another case.
-    path_ = WithSlashes(gamePath);
-    fd_ = ::open(path_.c_str(), access | O_CLOEXEC);
-    if (fd_ < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-      std::string resolved = ResolvePath(gamePath);
-      if (resolved != path_) {
-        path_ = resolved;
-        fd_ = ::open(path_.c_str(), access | O_CLOEXEC);
-      }
-    }
-    if (fd_ < 0) throw EFOpenError(ExpandFileName(gamePath), SysErrorMessage(errno));
-  }
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) st.st_size = 0, st.st_mode = 0;
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    throw EFOpenError(ExpandFileName(gamePath), SysErrorMessage(EISDIR));
-  }
-  size_ = st.st_size;
-  identity_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
-               st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+  file_ = OpenStreamFile(gamePath, mode, path_, identity_);
+  size_ = identity_.Size;
 }
 
-TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
-}
+TFileStream::~TFileStream() { CloseStreamFile(file_); }
 
 const std::string& TFileStream::FileName() const {
   if (fullPath_.empty()) fullPath_ = ExpandFileName(path_);
@@ -172,13 +127,7 @@ int64_t TFileStream::CurrentPosition() const {
 bool TFileStream::Refill() {
   int64_t pos = CurrentPosition();
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kBufferSize);
-  ssize_t n;
-  do {
-    n = ::pread(fd_, buffer_.get(), kBufferSize, pos);
-  } while (n < 0 && errno == EINTR);
-  // A failing disk must not look like more bytes to come: a reader looping
-  // until the end would wait for ever.
-  if (n < 0) throw Exception("Stream read error. " + SysErrorMessage(errno));
+  const int64_t n = ReadStreamFileAt(file_, buffer_.get(), kBufferSize, pos);
   bufferStart_ = pos;
   if (n <= 0) {
     if (n == 0 && pos < size_) size_ = pos;  // the file has shrunk
@@ -197,9 +146,7 @@ int64_t TFileStream::ReadDirect(void* buffer, int64_t count) {
   int64_t pos = CurrentPosition();
   int64_t done = 0;
   while (done < count) {
-    ssize_t n = ::pread(fd_, static_cast<uint8_t*>(buffer) + done, static_cast<size_t>(count - done), pos + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw Exception("Stream read error. " + SysErrorMessage(errno));
+    const int64_t n = ReadStreamFileAt(file_, static_cast<uint8_t*>(buffer) + done, count - done, pos + done);
     if (n == 0) {
       if (pos + done < size_) size_ = pos + done;
       break;
@@ -232,9 +179,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
   int64_t pos = Position();
   int64_t done = 0;
   while (done < count) {
-    ssize_t n = ::pwrite(fd_, static_cast<const uint8_t*>(buffer) + done, static_cast<size_t>(count - done),
-                         pos + done);
-    if (n < 0 && errno == EINTR) continue;
+    const int64_t n = WriteStreamFileAt(file_, static_cast<const uint8_t*>(buffer) + done, count - done, pos + done);
     if (n <= 0) break;
     done += n;
   }

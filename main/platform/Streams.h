@@ -163,7 +163,9 @@ struct TFileIdentity {
 
 // A file on disk. Opening failures raise EFOpenError (EFCreateError for
 // fmCreate) naming the full path and the system's reason. Sharing flags are
-// accepted for their meaning on the original system; here they are advisory.
+// accepted for their meaning on the original system; they are advisory on
+// every system (on Windows too: another program may read, write, replace or
+// delete the file while it is open).
 // Size is the size this stream last saw - at opening, then as its own reads
 // and writes find it - so asking for it costs no system call; another
 // process changing the file meanwhile shows once reading reaches the end.
@@ -188,7 +190,7 @@ class TFileStream : public TStream {
  private:
   static constexpr size_t kBufferSize = 64 * 1024;
   int64_t CurrentPosition() const;
-  int fd_ = -1;
+  intptr_t file_ = -1;  // a descriptor or a handle (FileAccess.h)
   std::string path_;  // as opened, relative or absolute
   mutable std::string fullPath_;
   std::unique_ptr<uint8_t[]> buffer_;  // made at the first buffered read

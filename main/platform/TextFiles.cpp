@@ -1,6 +1,5 @@
 #include "platform/TextFiles.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <limits>
 
@@ -23,10 +22,11 @@ constexpr size_t kMaxNumberWordLength = 32;
 // kMaxNumberWordLength characters up to the next white space.
 std::string FirstWord(const std::string& gamePath) {
   const std::string path = ResolvePath(gamePath);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  int error = 0;
+  std::FILE* file = OpenFile(path, "rb", error);
   if (!file) {
-    if (errno == ENOENT) throw EInOutError(kFileNotFound, "File not found");
-    throw EInOutError(errno, SysErrorMessage(errno));
+    if (IsMissingFileError(error)) throw EInOutError(kFileNotFound, "File not found");
+    throw EInOutError(error, SysErrorMessage(error));
   }
   int c;
   do {
@@ -39,7 +39,7 @@ std::string FirstWord(const std::string& gamePath) {
   }
   // A read that fails (a folder in the file's place, say) is no end of the
   // file.
-  const int readError = std::ferror(file) ? errno : 0;
+  const int readError = std::ferror(file) ? LastFileError() : 0;
   std::fclose(file);
   if (readError != 0) throw EInOutError(readError, SysErrorMessage(readError));
   return word;

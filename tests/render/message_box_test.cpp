@@ -9,7 +9,7 @@
 
 #include "platform/Classes.h"
 #include "platform/sdl/MessageBoxPainter.h"
-#include "platform/sdl/SdlMessageBox.h"
+#include "platform/sdl/x11/SdlMessageBox.h"
 
 namespace rendertest {
 namespace {

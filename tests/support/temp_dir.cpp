@@ -1,12 +1,9 @@
 #include "temp_dir.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -32,11 +29,24 @@ void WriteWhole(const fs::path& path, const std::string& bytes) {
 // ---------------------------------------------------------------- TempDir
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "alkash-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
-    throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+  // A new folder of a random name: making it fails when the name is taken.
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "alkash-test-";
+    for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
+    const fs::path path = fs::temp_directory_path() / name;
+    std::error_code error;
+    if (fs::create_directory(path, error)) {
+      fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, error);
+      path_ = path.string();
+      return;
+    }
+    if (error) throw std::runtime_error("cannot make a temporary folder: " + error.message());
   }
-  path_ = pattern;
+  throw std::runtime_error("cannot make a temporary folder: every name tried is taken");
 }
 
 TempDir::~TempDir() {

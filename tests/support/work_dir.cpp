@@ -1,11 +1,5 @@
 #include "work_dir.h"
 
-#include <dirent.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -86,14 +80,4 @@ void WriteGameFiles(const TempDir& dir, int savedLevel) {
   for (const char* name : {"alkash", "citizen", "trava", "Lantern", "asflt1", "asflt2", "asflt3"})
     dir.WriteFile(std::string("Image/") + name + ".bmp", GamePicture(name).ToBmp24());
 }
-
-int OpenDescriptors() {
-  int count = 0;
-  DIR* d = ::opendir("/proc/self/fd");
-  while (dirent* e = ::readdir(d))
-    if (e->d_name[0] != '.') ++count;
-  ::closedir(d);
-  return count;
-}
-
 }  // namespace testsupport

@@ -54,8 +54,13 @@ Bitmap GamePicture(const std::string& pictureName);
 // Levels are left to the test.
 void WriteGameFiles(const TempDir& dir, int savedLevel = 1);
 
-// How many file descriptors this process has open (to show that a file is
-// closed again, also when reading it fails).
+// How many file descriptors (on Windows: handles) this process has open, to
+// show that a file is closed again, also when reading it fails
+// (system_probe.cpp of each system).
 int OpenDescriptors();
+
+// Whether the page at `address` still belongs to this process
+// (system_probe.cpp of each system).
+bool PageMapped(std::uintptr_t address);
 
 }  // namespace testsupport

@@ -4,14 +4,13 @@
 // its last object. How the world objects lie in them is in
 // game_object_list_test.cpp.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/ObjectBlocks.h"
+#include "work_dir.h"
 
 namespace {
 
@@ -24,10 +23,7 @@ std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(
 std::uintptr_t BlockOf(const void* p) { return Address(p) & ~(TObjectBlocks::kBlockSize - 1); }
 
 // Whether the page at `p` still belongs to this process.
-bool Mapped(std::uintptr_t p) {
-  unsigned char resident;
-  return ::mincore(reinterpret_cast<void*>(p), 1, &resident) == 0 || errno != ENOMEM;
-}
+bool Mapped(std::uintptr_t p) { return testsupport::PageMapped(p); }
 
 class ObjectBlocksTest : public testing::Test {
  protected:

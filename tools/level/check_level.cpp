@@ -1,18 +1,15 @@
 // check-level: checks level files as the game reads them, and draws a whole
 // level into a picture. See docs/levels.md.
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "LevelCheck.h"
 #include "LevelPreview.h"
+#include "platform/ProcessSetup.h"
 #include "platform/Streams.h"
 #include "uGameObjectList.h"
 #include "uMain.h"
@@ -39,11 +36,20 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 clean, 1 warnings with --strict, 2 errors.\n";
 
+namespace fs = std::filesystem;
+
+// Paths are UTF-8 on every system.
+fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string Utf8Of(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (!::getcwd(cwd, sizeof cwd)) return path;
-  return std::string(cwd) + "/" + path;
+  std::error_code error;
+  const fs::path absolute = fs::absolute(PathOf(path), error);
+  return error ? path : Utf8Of(absolute);
 }
 
 // What a path names when it is not a regular file ("" when it is one, or
@@ -51,13 +57,14 @@ std::string Absolute(const std::string& path) {
 // would be read as a level only by chance: a named pipe blocks the reader
 // until someone writes to it, a device may never end.
 std::string NotARegularFile(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";
-  const char* what = S_ISDIR(info.st_mode)    ? "a folder"
-                     : S_ISFIFO(info.st_mode) ? "a named pipe"
-                     : S_ISSOCK(info.st_mode) ? "a socket"
-                     : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
-                                                                       : "not a file";
+  std::error_code error;
+  const fs::file_type type = fs::status(PathOf(path), error).type();
+  if (error || type == fs::file_type::regular || type == fs::file_type::not_found) return "";
+  const char* what = type == fs::file_type::directory ? "a folder"
+                     : type == fs::file_type::fifo    ? "a named pipe"
+                     : type == fs::file_type::socket  ? "a socket"
+                     : type == fs::file_type::character || type == fs::file_type::block ? "a device"
+                                                                                          : "not a file";
   return std::string("not a regular file (") + what + "): a level is read from a file";
 }
 
@@ -69,16 +76,19 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepStandardOutputBytes();
+  const std::vector<std::string> argv8 = platform::ProgramArguments(argc, argv);
+  argc = static_cast<int>(argv8.size());
   std::string dataDir, previewPath;
   double scale = 32;
   bool strict = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+    const std::string arg = argv8[i];
     auto value = [&](const std::string& option, std::string& out) {
       if (arg == option) {
         if (i + 1 >= argc) return false;
-        out = argv[++i];
+        out = argv8[++i];
         return true;
       }
       out = arg.substr(option.size() + 1);
@@ -101,7 +111,7 @@ int main(int argc, char** argv) {
       if (!end || *end || text.empty() || !(scale > 0) || scale > 1024)
         return Usage("--scale needs a number of pixels a unit, above 0 and at most 1024");
     } else if (arg == "--") {
-      for (++i; i < argc; ++i) files.emplace_back(argv[i]);
+      for (++i; i < argc; ++i) files.emplace_back(argv8[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Usage("unknown option " + arg);
     } else {
@@ -127,10 +137,12 @@ int main(int argc, char** argv) {
   }
   if (!previewPath.empty()) previewPath = Absolute(previewPath);
   if (dataDir.empty()) dataDir = ALKASH_DATA_DIR;
-  if (::chdir(dataDir.c_str()) != 0) {
+  std::error_code changed;
+  fs::current_path(PathOf(dataDir), changed);
+  if (changed) {
     std::fprintf(stderr,
                  "check-level: cannot use the data folder %s: %s (give it with --data DIR)\n",
-                 dataDir.c_str(), std::strerror(errno));
+                 dataDir.c_str(), changed.message().c_str());
     return kErrors;
   }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -79,5 +80,15 @@ std::string ExpandFileName(const std::string& gamePath) {
 }
 
 std::string SysErrorMessage(int error) { return std::strerror(error); }
+
+std::FILE* OpenFile(const std::string& path, const char* mode, int& error) {
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  error = file ? 0 : errno;
+  return file;
+}
+
+bool IsMissingFileError(int error) { return error == ENOENT; }
+
+int LastFileError() { return errno; }
 
 }  // namespace platform

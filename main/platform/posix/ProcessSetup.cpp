@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <malloc.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -73,5 +74,12 @@ void EnsureUtf8CharacterType() {
   if (!ctype || !*ctype) ctype = std::getenv("LANG");
   if (!NamesUtf8(ctype)) setenv("LC_CTYPE", "C.UTF-8", 1);
 }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+// POSIX streams carry bytes as they are.
+void KeepStandardOutputBytes() {}
+
+void IgnoreFileSizeLimitSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace platform

@@ -1,14 +1,16 @@
-// OpenGL 3.3 core entry points. Mesa's libGL/libOpenGL export every core
-// function, so the prototypes are linked directly rather than loaded.
+// OpenGL 3.3 core entry points: linked directly where the system's library
+// exports them (X11), looked up in the driver where it does not (Windows).
+// GlFunctions.h is the system's, from x11/ or windows/.
 #pragma once
 
-#ifndef GL_GLEXT_PROTOTYPES
-#define GL_GLEXT_PROTOTYPES 1
-#endif
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "GlFunctions.h"
 
 namespace platform::gl {
+
+// Makes every function the renderer calls callable, with the window's
+// context current. Raises platform::Exception naming a function the driver
+// lacks.
+void LoadFunctions();
 
 // Compiles and links a vertex + fragment program; raises platform::Exception
 // with the driver's log when either fails.

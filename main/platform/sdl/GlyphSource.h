@@ -1,5 +1,5 @@
-// The glyphs of a font description, drawn by FreeType from the file that
-// fontconfig finds for it (name, bold, italic, and Cyrillic for a Russian
+// The glyphs of a font description, drawn by FreeType from the file found
+// for it (FontFiles.h: name, bold, italic, and Cyrillic for a Russian
 // character set), with the best sans-serif file as a second choice for
 // glyphs the first lacks. The game's bitmap font packs them into a texture;
 // its message boxes paint them on their own pixels.

@@ -1,7 +1,6 @@
 #include "platform/sdl/SdlBackend.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,23 +14,12 @@
 #include "platform/Forms.h"
 #include "platform/ProcessSetup.h"
 #include "platform/sdl/GlApi.h"
-#include "platform/sdl/MessageBoxPainter.h"
 #include "platform/sdl/Renderer.h"
-#include "platform/sdl/SdlKeys.h"
-#include "platform/sdl/SdlMessageBox.h"
+#include "platform/sdl/WindowSystem.h"
 
 namespace platform {
 
 namespace {
-
-// The virtual-key code of a key that answers a message box.
-int VirtualKeyOfAnswer(SDL_Scancode key) {
-  switch (key) {
-    case SDL_SCANCODE_SPACE: return VK_SPACE;
-    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
-    default: return 0x0D;  // VK_RETURN: Return and the keypad's Enter
-  }
-}
 
 TMouseButton ButtonOf(uint8_t sdlButton) {
   switch (sdlButton) {
@@ -51,8 +39,7 @@ uint32_t TFrame::Pixel(int x, int y) const {
 
 TSdlBackend::TSdlBackend() {
   PrepareProcess();
-  // Without a display SDL would fall back to a driver that shows nothing.
-  setenv("SDL_VIDEODRIVER", "x11", 0);
+  ChooseVideoDriver();
   // Under a window manager the first click on the window is a click too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -108,13 +95,9 @@ void TSdlBackend::OpenWindow(const TForm& form) {
   }
   SDL_GL_MakeCurrent(window_, context_);
   SDL_GL_SetSwapInterval(0);  // frames are paced by the game, not the display
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
-    display_ = info.info.x11.display;
-    keyboard_ = std::make_unique<TX11Keyboard>(display_);
-  }
   try {
+    gl::LoadFunctions();
+    system_ = std::make_unique<TWindowSystem>(window_, placement_);
     renderer_ = std::make_unique<TRenderer>(placement_);
   } catch (...) {
     CloseWindow();
@@ -129,8 +112,7 @@ void TSdlBackend::CloseWindow() {
     SDL_GL_DeleteContext(context_);
     context_ = nullptr;
   }
-  keyboard_.reset();
-  display_ = nullptr;
+  system_.reset();
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
 }
@@ -149,10 +131,10 @@ bool TSdlBackend::NextSdlEvent(SDL_Event& event) {
 }
 
 void TSdlBackend::Gather() {
-  // The round trip makes every event the server made before it readable;
-  // the pump moves them into SDL's queue.
-  if (display_) SyncWithServer(display_);
-  SDL_PumpEvents();
+  if (system_)
+    system_->Gather();
+  else
+    SDL_PumpEvents();
 }
 
 bool TSdlBackend::Translate(const SDL_Event& e, TInputEvent& out) {
@@ -202,22 +184,14 @@ void TSdlBackend::WaitEvent(double seconds) {
   if (SDL_WaitEventTimeout(&e, ms) == 1) pending_.push_back(e);
 }
 
-bool TSdlBackend::IsKeyDown(int virtualKey) {
-  if (keyboard_) return keyboard_->IsDown(virtualKey);
-  // Not on X11 (Wayland, say): SDL's keyboard state is all there is. It
-  // follows the key events of the focused window, so keys held while another
-  // window has the focus, or through a message box, are not seen there.
-  const Uint8* state = SDL_GetKeyboardState(nullptr);
-  auto down = [&](SDL_Scancode key) { return key != SDL_SCANCODE_UNKNOWN && state[key]; };
-  return down(ScancodeOfVirtualKey(virtualKey)) || down(SecondScancodeOfVirtualKey(virtualKey));
-}
+bool TSdlBackend::IsKeyDown(int virtualKey) { return system_ && system_->IsKeyDown(virtualKey); }
 
 void TSdlBackend::BeginKeyPolls() {
-  if (keyboard_) keyboard_->BeginBatch();
+  if (system_) system_->BeginKeyPolls();
 }
 
 void TSdlBackend::EndKeyPolls() {
-  if (keyboard_) keyboard_->EndBatch();
+  if (system_) system_->EndKeyPolls();
 }
 
 void TSdlBackend::ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
@@ -230,16 +204,8 @@ void TSdlBackend::ShowMessageBox(const std::string& caption, const std::string& 
   if (std::any_of(pending_.begin(), pending_.end(), [](const SDL_Event& p) { return p.type == SDL_QUIT; })) return;
   std::list<SDL_Event> after;
   try {
-    if (!boxPainter_) boxPainter_ = std::make_unique<TMessageBoxPainter>(placement_.scale);
-    TSdlMessageBox::TKeyHeld held;
-    if (keyboard_) {
-      held = [this](SDL_Scancode key) {
-        keyboard_->Forget();
-        return keyboard_->IsDown(VirtualKeyOfAnswer(key));
-      };
-    }
-    TSdlMessageBox box(window_, *boxPainter_, caption, text, kind, held);
-    box.Run(owner, after);
+    if (!system_) throw Exception("no window to own the box");
+    system_->RunMessageBox(caption, text, kind, owner, after);
   } catch (const std::exception& error) {
     // No box could be shown: the message must not be lost.
     std::fprintf(stderr, "%s: %s\n(message box failed: %s)\n", AnsiToUtf8(caption).c_str(), AnsiToUtf8(text).c_str(),
@@ -249,7 +215,7 @@ void TSdlBackend::ShowMessageBox(const std::string& caption, const std::string& 
   // server still holds from then (the closing key's release, say) is not
   // the window's either. Its close requests and the request to end stay.
   Gather();
-  if (keyboard_) keyboard_->Forget();
+  if (system_) system_->ForgetKeys();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
   pending_.splice(pending_.end(), after);
@@ -307,13 +273,7 @@ void TSdlBackend::SetKeepingStill(bool on) {
   if (renderer_) renderer_->SetKeepingStill(on);
 }
 
-unsigned long TSdlBackend::NativeWindowId() const {
-  if (!window_) return 0;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-  return static_cast<unsigned long>(info.info.x11.window);
-}
+unsigned long TSdlBackend::NativeWindowId() const { return system_ ? system_->NativeWindowId() : 0; }
 
 std::string TSdlBackend::FontFile(const TGLBitmapFont& font) {
   if (!window_ || !renderer_) return {};

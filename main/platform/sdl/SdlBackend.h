@@ -1,6 +1,7 @@
 // The real back end of the game: an SDL2 window with an OpenGL 3.3 core
-// context, SDL's input events, the game's own message boxes, the keyboard as
-// the X server has it, and the performance counter as the clock.
+// context, SDL's input events, the performance counter as the clock, and what
+// the window system decides (WindowSystem.h): the physical keyboard and the
+// message box (the game's own on X11, the system's on Windows).
 #pragma once
 
 #include <cstdint>
@@ -15,14 +16,12 @@
 
 struct SDL_Window;
 union SDL_Event;
-struct _XDisplay;
 
 namespace platform {
 
 class TRenderer;
-class TX11Keyboard;
 class TGLBitmapFont;
-class TMessageBoxPainter;
+class TWindowSystem;
 
 // A drawn frame read back: RGBA rows from the top of the window down.
 struct TFrame {
@@ -52,8 +51,8 @@ class TSdlBackend : public IPlatformBackend {
   // A frame step's polls share one reading of the keyboard.
   void BeginKeyPolls() override;
   void EndKeyPolls() override;
-  // The game's own box (SdlMessageBox.h), owned by the game window, which
-  // takes no input while it is open; the input that came before it is still
+  // The window system's box (WindowSystem.h), owned by the game window,
+  // which takes no input while it is open; the input that came before it is still
   // delivered after it. Returns at once once the program has been asked to
   // end.
   void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
@@ -69,7 +68,8 @@ class TSdlBackend : public IPlatformBackend {
   // Whether the world's still part is kept as a picture between frames.
   void SetKeepingStill(bool on);
   SDL_Window* Window() const { return window_; }
-  // The X11 window id of the game window (0 when there is none).
+  // The window system's id of the game window (an X11 window id, a HWND; 0
+  // when there is none).
   unsigned long NativeWindowId() const;
   // The font file the renderer uses for a font description ("" if none).
   std::string FontFile(const TGLBitmapFont& font);
@@ -80,7 +80,7 @@ class TSdlBackend : public IPlatformBackend {
   void Draw(const TForm& form, TFrame* capture);
   bool NextSdlEvent(SDL_Event& event);
   bool Translate(const SDL_Event& event, TInputEvent& out);
-  // Reads every event the server has made so far into SDL's queue.
+  // Reads every event the window system has made so far into SDL's queue.
   void Gather();
 
   SDL_Window* window_ = nullptr;
@@ -89,10 +89,8 @@ class TSdlBackend : public IPlatformBackend {
   // Events taken off SDL's queue but not delivered yet: the one WaitEvent
   // woke for, those that came before a message box.
   std::list<SDL_Event> pending_;
-  _XDisplay* display_ = nullptr;            // the window's X display; null on other video drivers
-  std::unique_ptr<TX11Keyboard> keyboard_;  // its physical keyboard
   TWindowPlacement placement_;
-  std::unique_ptr<TMessageBoxPainter> boxPainter_;  // made at the first box, kept with its glyphs
+  std::unique_ptr<TWindowSystem> system_;  // while the window is open
   TRenderStats stats_;
   uint64_t counterStart_ = 0;
   double counterFrequency_ = 1;

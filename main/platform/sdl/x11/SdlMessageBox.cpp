@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlMessageBox.h"
+#include "platform/sdl/x11/SdlMessageBox.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

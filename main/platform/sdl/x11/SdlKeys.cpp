@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/x11/SdlKeys.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
