@@ -3,6 +3,7 @@
 // its mistake as file:line:column.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct CheckCase {
   int status;
   std::vector<std::string> said;
 };
+
+// GoogleTest names the case by its name, not by its bytes.
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
 
 class CheckLevelTest : public WindowsTest, public testing::WithParamInterface<CheckCase> {};
 

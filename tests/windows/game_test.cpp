@@ -3,6 +3,7 @@
 // with a held key to the level box, closed with Return, and the progress
 // file written; the error box of a missing progress file, with the window
 // timers ticking inside the box's own loop.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,7 +68,7 @@ class GameTest : public WindowsTest {
 };
 
 TEST_F(GameTest, BorderlessWindowAtItsPlaceShowsTheMenu) {
-  const std::unique_ptr<WineRun> game = StartGame("1\r\n");
+  std::unique_ptr<WineRun> game = StartGame("1\r\n");
   ASSERT_TRUE(game->WaitForGameWindow()) << game->Output();
   const Rect geometry = game->Window().Geometry();
   EXPECT_EQ(geometry.left, 192);
@@ -86,6 +87,30 @@ TEST_F(GameTest, BorderlessWindowAtItsPlaceShowsTheMenu) {
   const Rect between{kStartCaption.left, kStartCaption.bottom + 4, kStartCaption.right, kExitCaption.top - 4};
   EXPECT_EQ(CountWhite(menu, between), 0) << testsupport::KeepPicture(menu, "main.exe", "menu");
   EXPECT_TRUE(game->Running());
+
+  // The same menu, pixel for pixel, as the Linux build draws it: the same
+  // pictures, fonts and drawing, through Wine's GL on the same Mesa.
+  game.reset();
+  testsupport::TempDir work;
+  work.LinkEntriesOf(ASSETS_DIR, {"Save"});
+  work.WriteFile("Save", "1\r\n");
+  testsupport::ChildProcess::Options options;
+  options.argv = {MAIN_BIN};
+  options.workingDirectory = work.Path();
+  options.environment = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LANG", "C.UTF-8"}};
+  testsupport::ChildProcess linuxGame(options);
+  const std::optional<testsupport::X11Window> linuxWindow = testsupport::X11Window::WaitFor("^mainForm$", 60s);
+  ASSERT_TRUE(linuxWindow.has_value());
+  Screenshot linuxMenu;
+  ASSERT_TRUE(testsupport::WaitForPicture([&] { return linuxWindow->Capture(); }, "main", "the Linux menu", MenuShown,
+                                          60s, 100ms, &linuxMenu));
+  ASSERT_EQ(linuxMenu.Width(), kWidth);
+  ASSERT_EQ(linuxMenu.Height(), kHeight);
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) differing += menu.At(x, y) == linuxMenu.At(x, y) ? 0 : 1;
+  EXPECT_EQ(differing, 0) << testsupport::KeepPicture(menu, "main.exe", "menu") << " against "
+                          << testsupport::KeepPicture(linuxMenu, "main", "menu");
 }
 
 // A start with the mouse, a walk up with a held arrow to the end of level 1,
@@ -107,6 +132,7 @@ TEST_F(GameTest, StartWalkUpLevelBoxClosesWithReturnSaveHoldsNextLevel) {
   game->Input().KeyUp("Up");
   ASSERT_TRUE(box.has_value()) << "no level box after walking up: "
                                << testsupport::KeepPicture(game->Capture(), "main.exe", "walked");
+  EXPECT_THAT(testsupport::TopLevelWindowsTitled("main"), testing::Contains(*box)) << "the box has not the game's title";
   const Screenshot boxPicture = testsupport::CaptureWindow(*box);
   ASSERT_FALSE(boxPicture.Empty());
   EXPECT_TRUE(game->Running());
@@ -131,26 +157,35 @@ TEST_F(GameTest, StartWalkUpLevelBoxClosesWithReturnSaveHoldsNextLevel) {
 }
 
 // Without "Save" the start-up error box opens over the splash. The splash
-// timer's ticks reach the game window inside the box's own loop: closed after
-// more than three seconds, the box leaves the splash already gone. Had the
-// timer stood still, the splash would stay two more ticks (two seconds).
+// timer's ticks reach the game window inside the box's own loop: the splash
+// goes at its third tick while the box stays open, and a box closed after
+// more than three seconds leaves the window without it.
 TEST_F(GameTest, MissingSaveErrorBoxWhileTheSplashTimerTicks) {
   const std::unique_ptr<WineRun> game = StartGame(std::nullopt);
   ASSERT_TRUE(game->WaitForGameWindow()) << game->Output();
   const auto windowSeen = Clock::now();
   const std::optional<unsigned long> box = game->WaitForBox(60s);
   ASSERT_TRUE(box.has_value()) << "no error box: " << game->Output();
-  EXPECT_FALSE(SplashGone(game->Capture())) << "no splash behind the box";
+  EXPECT_THAT(testsupport::TopLevelWindowsTitled("main"), testing::Contains(*box)) << "the box has not the game's title";
 
-  // The box stays open past the splash's third tick.
-  ASSERT_FALSE(WaitUntil([&] { return !game->Box().has_value(); }, 4s, 100ms)) << "the box closed by itself";
-  ASSERT_GE(Clock::now() - windowSeen, 3s);
+  ASSERT_TRUE(game->WaitForPicture("the splash gone behind the open box", SplashGone, 30s))
+      << "the splash timer stood still while the box was open";
+  const auto gone = Clock::now();
+  ASSERT_TRUE(game->Box().has_value()) << "the box closed by itself";
+  // Three ticks of one second from the window's creation, which came before
+  // the window was seen.
+  EXPECT_GE(gone - windowSeen, 2s) << "the splash went too early";
+
+  // The box stays open past the third second.
+  const auto openFor = std::chrono::duration_cast<std::chrono::milliseconds>(windowSeen + 3500ms - Clock::now());
+  if (openFor > 0ms) {
+    ASSERT_FALSE(WaitUntil([&] { return !game->Box().has_value(); }, openFor, 100ms)) << "the box closed by itself";
+  }
   game->Input().FocusWindow(*box);
   ASSERT_TRUE(game->Input().Tap("Return"));
   ASSERT_TRUE(WaitUntil([&] { return !game->Box().has_value(); }, 30s)) << "the box stayed";
-  const auto closed = Clock::now();
-  ASSERT_TRUE(game->WaitForPicture("the splash gone", SplashGone, 30s));
-  EXPECT_LT(Clock::now() - closed, 1500ms) << "the splash outlived the box: its timer stood still while it was open";
+  const Screenshot after = game->Capture();
+  EXPECT_TRUE(SplashGone(after)) << "the splash came back: " << testsupport::KeepPicture(after, "main.exe", "after box");
 
   // Closed by the system's command, the game without a manager ends
   // without writing a progress file.

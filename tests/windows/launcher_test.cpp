@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct CommandLineCase {
   std::string stdoutStart;
   std::vector<std::string> stderrSays;
 };
+
+// GoogleTest names the case by its name, not by its bytes.
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
 
 class LauncherCommandLineTest : public WindowsTest, public testing::WithParamInterface<CommandLineCase> {};
 

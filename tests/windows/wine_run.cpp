@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -70,6 +71,42 @@ std::map<std::string, std::string> FolderContents(const fs::path& folder) {
 
 namespace {
 
+// Wine's own services of the prefix, started by whichever program first
+// needs them and kept by the server for every later one: the desktop
+// process above all, without which no later window appears.
+bool IsWineService(const std::string& program) {
+  std::string name = program.substr(program.find_last_of("\\/") + 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* service : {"explorer.exe", "services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
+                              "rpcss.exe", "wineboot.exe"}) {
+    if (name == service) return true;
+  }
+  return false;
+}
+
+// Kills the processes of the group but Wine's services; returns how many
+// it found.
+int KillOwnProcesses(pid_t group) {
+  int found = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string pidText = entry.path().filename().string();
+    if (pidText.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = testsupport::ReadWhole(entry.path() / "stat");
+    // pid (comm) state ppid pgrp ...; comm may hold spaces, so read after ')'.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t parent = 0, pgrp = 0;
+    if (!(rest >> state >> parent >> pgrp) || pgrp != group || state == "Z") continue;
+    const std::string commandLine = testsupport::ReadWhole(entry.path() / "cmdline");
+    if (IsWineService(commandLine.substr(0, commandLine.find('\0')))) continue;
+    ++found;
+    ::kill(static_cast<pid_t>(std::stol(pidText)), SIGKILL);
+  }
+  return found;
+}
+
 // One server for the prefix while the tests run, started before any test's
 // own process group exists: a server started by a test's program would die
 // with that test's group and take the other tests' programs with it. When
@@ -102,6 +139,9 @@ void WindowsTest::SetUp() {
   static std::string failure;
   std::call_once(once, [] { failure = PreparePrefix(); });
   ASSERT_EQ(failure, "");
+  // The pointer away from the window: a button under it from an earlier
+  // case would be drawn lit.
+  testsupport::XTestInput().MoveTo(0, 0);
 }
 
 WineRun::WineRun(const Options& options) {
@@ -142,7 +182,10 @@ WineRun::WineRun(const Options& options) {
 WineRun::~WineRun() { KillGroup(); }
 
 void WineRun::KillGroup() {
-  if (group_ > 0) ::kill(-group_, SIGKILL);
+  if (group_ > 0) {
+    // Until none is left: a process may start another while it is killed.
+    testsupport::WaitUntil([this] { return KillOwnProcesses(group_) == 0; }, 30s, 50ms);
+  }
   if (process_) process_->Kill();
   // The game's windows go with the Wine server's clean-up of its processes;
   // the next test must not find them.

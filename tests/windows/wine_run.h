@@ -5,10 +5,11 @@
 // test's own, so that no test sees what another left in the prefix.
 //
 //   WindowsTest   the fixture: skips when ALKASH_WINDOWS_DIST is not set.
-//   WineRun       one program started through `wine` in a process group of
-//                 its own; its end kills every process of the group (the
-//                 launcher's game and Wine's helpers it started), however
-//                 the test ended.
+//   WineRun       one program started through `wine` in a session of its
+//                 own; its end kills every process of that process group
+//                 (the launcher's game, a command prompt), however the test
+//                 ended, but Wine's services of the prefix (the desktop
+//                 above all), which the server keeps for the next program.
 //   WindowsPath   the path Wine's drive Z: gives a host path.
 //   Transients    the viewable top-level windows that a window owns
 //                 (WM_TRANSIENT_FOR): a message box of the game's.
