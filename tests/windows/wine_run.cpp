@@ -168,7 +168,11 @@ WineRun::WineRun(const Options& options) {
       {"SDL_VIDEODRIVER", std::nullopt},
       // Wine draws through the host's Mesa, which glibc's heap trimming
       // slows down many times; the Windows game cannot tune the host's heap.
-      {"GLIBC_TUNABLES", "glibc.malloc.trim_threshold=268435456:glibc.malloc.top_pad=67108864"},
+      // No top_pad: Wine's loader sits just below the address where every
+      // Wine process maps its shared data, and a heap padded by 64 MB from
+      // the start now and then covers that address (the program then fails
+      // to start: "failed to map the shared user data").
+      {"GLIBC_TUNABLES", "glibc.malloc.trim_threshold=268435456"},
       // No Mono or Gecko installer dialogs.
       {"WINEDLLOVERRIDES", "mscoree,mshtml="},
   };
