@@ -214,7 +214,13 @@ std::string WineRun::Output() const {
 }
 
 bool WineRun::WaitForGameWindow(std::chrono::milliseconds timeout) {
-  window_ = testsupport::X11Window::WaitFor("^mainForm$", timeout);
+  // A program that ended (or never started) shows no window: said at once.
+  testsupport::WaitUntil(
+      [this] {
+        window_ = testsupport::X11Window::WaitFor("^mainForm$", 0ms);
+        return window_.has_value() || !process_->Running();
+      },
+      timeout, 100ms);
   return window_.has_value();
 }
 
