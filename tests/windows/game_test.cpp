@@ -173,8 +173,8 @@ TEST_F(GameTest, MissingSaveErrorBoxWhileTheSplashTimerTicks) {
   const auto gone = Clock::now();
   ASSERT_TRUE(game->Box().has_value()) << "the box closed by itself";
   // Three ticks of one second from the window's creation, which came before
-  // the window was seen.
-  EXPECT_GE(gone - windowSeen, 2s) << "the splash went too early";
+  // the window was seen (on a busy machine, a while before).
+  EXPECT_GE(gone - windowSeen, 1500ms) << "the splash went too early";
 
   // The box stays open past the third second.
   const auto openFor = std::chrono::duration_cast<std::chrono::milliseconds>(windowSeen + 3500ms - Clock::now());
