@@ -1,0 +1,200 @@
+// The game's Windows build under Wine, driven like a player through XTEST:
+// the borderless window at its place showing the menu; a start, a walk up
+// with a held key to the level box, closed with Return, and the progress
+// file written; the error box of a missing progress file, with the window
+// timers ticking inside the box's own loop.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "game_layout.h"
+#include "message_box.h"
+#include "wait.h"
+#include "wine_run.h"
+
+namespace wintest {
+namespace {
+
+using testsupport::Pixel;
+using testsupport::Rect;
+using testsupport::Screenshot;
+using testsupport::WaitUntil;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = kMainFormWidth, kHeight = kMainFormHeight;
+constexpr int kStartX = testsupport::kMenuButtonX, kStartY = testsupport::kStartButtonY;
+constexpr int kExitX = testsupport::kMenuButtonX, kExitY = testsupport::kExitButtonY;
+// Where the captions are drawn, as far as their text reaches in the game's font.
+constexpr Rect kStartCaption{testsupport::kCaptionLeft, testsupport::kStartCaptionTop,
+                             testsupport::kCaptionLeft + 300, testsupport::kStartCaptionTop + 20};
+constexpr Rect kExitCaption{testsupport::kCaptionLeft, testsupport::kExitCaptionTop,
+                            testsupport::kCaptionLeft + 111, testsupport::kExitCaptionTop + 20};
+// The score is drawn from (600, 10) while a level is played.
+constexpr Rect kScoreArea{598, 8, 688, 34};
+
+int CountWhite(const Screenshot& picture, Rect area) {
+  return picture.Count(area, [](Pixel p) { return p.r >= 220 && p.g >= 220 && p.b >= 220; });
+}
+
+bool MenuShown(const Screenshot& picture) {
+  return CountWhite(picture, kStartCaption) >= 200 && CountWhite(picture, kExitCaption) >= 60;
+}
+
+// Without a menu the viewer shows its light grey once the dark splash is
+// gone; the box lies in the middle, this corner is clear of it.
+bool SplashGone(const Screenshot& picture) {
+  const Rect corner{10, 10, 160, 100};
+  const int light = picture.Count(corner, [](Pixel p) { return p.r >= 200 && p.g >= 200 && p.b >= 200; });
+  return light * 20 >= (corner.right - corner.left) * (corner.bottom - corner.top) * 19;
+}
+
+class GameTest : public WindowsTest {
+ protected:
+  // main.exe in a working folder of the test's own holding the zip's data
+  // and, unless it is nullopt, `save` as the progress file.
+  std::unique_ptr<WineRun> StartGame(const std::optional<std::string>& save) {
+    work_.LinkEntriesOf((Dist() / "data").string(), {"Save"});
+    if (save) work_.WriteFile("Save", *save);
+    WineRun::Options options;
+    options.program = "main.exe";
+    options.workingDirectory = work_.Path();
+    return std::make_unique<WineRun>(options);
+  }
+
+  testsupport::TempDir work_;
+};
+
+TEST_F(GameTest, BorderlessWindowAtItsPlaceShowsTheMenu) {
+  std::unique_ptr<WineRun> game = StartGame("1\r\n");
+  ASSERT_TRUE(game->WaitForGameWindow()) << game->Output();
+  const Rect geometry = game->Window().Geometry();
+  EXPECT_EQ(geometry.left, 192);
+  EXPECT_EQ(geometry.top, 114);
+  EXPECT_EQ(geometry.right - geometry.left, kWidth);
+  EXPECT_EQ(geometry.bottom - geometry.top, kHeight);
+
+  Screenshot menu;
+  ASSERT_TRUE(game->WaitForPicture("the menu after the splash", MenuShown, 90s, &menu)) << game->Output();
+  // The window is all client area: the picture fills it to its edges.
+  ASSERT_EQ(menu.Width(), kWidth);
+  ASSERT_EQ(menu.Height(), kHeight);
+  EXPECT_EQ(CountWhite(menu, kScoreArea), 0)
+      << "score shown in the menu: " << testsupport::KeepPicture(menu, "main.exe", "menu");
+  // Between the two captions lies the menu's dark background, no caption.
+  const Rect between{kStartCaption.left, kStartCaption.bottom + 4, kStartCaption.right, kExitCaption.top - 4};
+  EXPECT_EQ(CountWhite(menu, between), 0) << testsupport::KeepPicture(menu, "main.exe", "menu");
+  EXPECT_TRUE(game->Running());
+
+  // The same menu, pixel for pixel, as the Linux build draws it: the same
+  // pictures, fonts and drawing, through Wine's GL on the same Mesa.
+  game.reset();
+  testsupport::TempDir work;
+  work.LinkEntriesOf(ASSETS_DIR, {"Save"});
+  work.WriteFile("Save", "1\r\n");
+  testsupport::ChildProcess::Options options;
+  options.argv = {MAIN_BIN};
+  options.workingDirectory = work.Path();
+  options.environment = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LANG", "C.UTF-8"}};
+  testsupport::ChildProcess linuxGame(options);
+  const std::optional<testsupport::X11Window> linuxWindow = testsupport::X11Window::WaitFor("^mainForm$", 60s);
+  ASSERT_TRUE(linuxWindow.has_value());
+  Screenshot linuxMenu;
+  ASSERT_TRUE(testsupport::WaitForPicture([&] { return linuxWindow->Capture(); }, "main", "the Linux menu", MenuShown,
+                                          60s, 100ms, &linuxMenu));
+  ASSERT_EQ(linuxMenu.Width(), kWidth);
+  ASSERT_EQ(linuxMenu.Height(), kHeight);
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) differing += menu.At(x, y) == linuxMenu.At(x, y) ? 0 : 1;
+  EXPECT_EQ(differing, 0) << testsupport::KeepPicture(menu, "main.exe", "menu") << " against "
+                          << testsupport::KeepPicture(linuxMenu, "main", "menu");
+}
+
+// A start with the mouse, a walk up with a held arrow to the end of level 1,
+// the level box closed with Return, back to the menu and out: "Save" holds
+// the next level.
+TEST_F(GameTest, StartWalkUpLevelBoxClosesWithReturnSaveHoldsNextLevel) {
+  const std::unique_ptr<WineRun> game = StartGame("1\r\n");
+  ASSERT_TRUE(game->WaitForGameWindow()) << game->Output();
+  ASSERT_TRUE(game->WaitForPicture("the menu", MenuShown, 90s)) << game->Output();
+
+  game->ClickAt(kStartX, kStartY);
+  ASSERT_TRUE(game->WaitForPicture(
+      "the street after the start",
+      [](const Screenshot& s) { return !MenuShown(s) && CountWhite(s, kScoreArea) >= 15; }, 60s));
+
+  game->FocusGame();
+  game->Input().KeyDown("Up");
+  const std::optional<unsigned long> box = game->WaitForBox(180s);
+  game->Input().KeyUp("Up");
+  ASSERT_TRUE(box.has_value()) << "no level box after walking up: "
+                               << testsupport::KeepPicture(game->Capture(), "main.exe", "walked");
+  EXPECT_THAT(testsupport::TopLevelWindowsTitled("main"), testing::Contains(*box)) << "the box has not the game's title";
+  const Screenshot boxPicture = testsupport::CaptureWindow(*box);
+  ASSERT_FALSE(boxPicture.Empty());
+  EXPECT_TRUE(game->Running());
+
+  game->Input().FocusWindow(*box);
+  ASSERT_TRUE(game->Input().Tap("Return"));
+  ASSERT_TRUE(WaitUntil([&] { return !game->Box().has_value(); }, 30s)) << "the box stayed";
+
+  // Escape, held until the menu is back (keys are polled once a frame).
+  ASSERT_TRUE(game->WaitForPicture("the street after the box", [](const Screenshot& s) { return !MenuShown(s); }));
+  game->FocusGame();
+  game->Input().KeyDown("Escape");
+  const testing::AssertionResult menuAgain = game->WaitForPicture("the menu after Escape", MenuShown);
+  game->Input().KeyUp("Escape");
+  ASSERT_TRUE(menuAgain);
+
+  game->ClickAt(kExitX, kExitY);
+  const std::optional<int> exitCode = game->WaitForExit(60s);
+  ASSERT_TRUE(exitCode.has_value()) << "the exit button did not end the game";
+  EXPECT_EQ(*exitCode, 0) << game->Output();
+  EXPECT_EQ(work_.ReadFile("Save"), "2\r\n");
+}
+
+// Without "Save" the start-up error box opens over the splash. The splash
+// timer's ticks reach the game window inside the box's own loop: the splash
+// goes at its third tick while the box stays open, and a box closed after
+// more than three seconds leaves the window without it.
+TEST_F(GameTest, MissingSaveErrorBoxWhileTheSplashTimerTicks) {
+  const std::unique_ptr<WineRun> game = StartGame(std::nullopt);
+  ASSERT_TRUE(game->WaitForGameWindow()) << game->Output();
+  const auto windowSeen = Clock::now();
+  const std::optional<unsigned long> box = game->WaitForBox(60s);
+  ASSERT_TRUE(box.has_value()) << "no error box: " << game->Output();
+  EXPECT_THAT(testsupport::TopLevelWindowsTitled("main"), testing::Contains(*box)) << "the box has not the game's title";
+
+  ASSERT_TRUE(game->WaitForPicture("the splash gone behind the open box", SplashGone, 30s))
+      << "the splash timer stood still while the box was open";
+  const auto gone = Clock::now();
+  ASSERT_TRUE(game->Box().has_value()) << "the box closed by itself";
+  // Three ticks of one second from the window's creation, which came before
+  // the window was seen (on a busy machine, a while before).
+  EXPECT_GE(gone - windowSeen, 1500ms) << "the splash went too early";
+
+  // The box stays open past the third second.
+  const auto openFor = std::chrono::duration_cast<std::chrono::milliseconds>(windowSeen + 3500ms - Clock::now());
+  if (openFor > 0ms) {
+    ASSERT_FALSE(WaitUntil([&] { return !game->Box().has_value(); }, openFor, 100ms)) << "the box closed by itself";
+  }
+  game->Input().FocusWindow(*box);
+  ASSERT_TRUE(game->Input().Tap("Return"));
+  ASSERT_TRUE(WaitUntil([&] { return !game->Box().has_value(); }, 30s)) << "the box stayed";
+  const Screenshot after = game->Capture();
+  EXPECT_TRUE(SplashGone(after)) << "the splash came back: " << testsupport::KeepPicture(after, "main.exe", "after box");
+
+  // Closed by the system's command, the game without a manager ends
+  // without writing a progress file.
+  ASSERT_TRUE(game->Window().RequestClose());
+  const std::optional<int> exitCode = game->WaitForExit(60s);
+  ASSERT_TRUE(exitCode.has_value()) << "the game did not end on the close command";
+  EXPECT_EQ(*exitCode, 0) << game->Output();
+  EXPECT_FALSE(work_.Exists("Save")) << "a game without a manager wrote the progress file";
+}
+
+}  // namespace
+}  // namespace wintest
