@@ -27,21 +27,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = kMainFormWidth, kHeight = kMainFormHeight;
 constexpr int kStartX = testsupport::kMenuButtonX, kStartY = testsupport::kStartButtonY;
 constexpr int kExitX = testsupport::kMenuButtonX, kExitY = testsupport::kExitButtonY;
-// Where the captions are drawn, as far as their text reaches in the game's font.
-constexpr Rect kStartCaption{testsupport::kCaptionLeft, testsupport::kStartCaptionTop,
-                             testsupport::kCaptionLeft + 300, testsupport::kStartCaptionTop + 20};
-constexpr Rect kExitCaption{testsupport::kCaptionLeft, testsupport::kExitCaptionTop,
-                            testsupport::kCaptionLeft + 111, testsupport::kExitCaptionTop + 20};
 // The score is drawn from (600, 10) while a level is played.
 constexpr Rect kScoreArea{598, 8, 688, 34};
-
-int CountWhite(const Screenshot& picture, Rect area) {
-  return picture.Count(area, [](Pixel p) { return p.r >= 220 && p.g >= 220 && p.b >= 220; });
-}
-
-bool MenuShown(const Screenshot& picture) {
-  return CountWhite(picture, kStartCaption) >= 200 && CountWhite(picture, kExitCaption) >= 60;
-}
 
 // Without a menu the viewer shows its light grey once the dark splash is
 // gone; the box lies in the middle, this corner is clear of it.
@@ -83,9 +70,6 @@ TEST_F(GameTest, BorderlessWindowAtItsPlaceShowsTheMenu) {
   ASSERT_EQ(menu.Height(), kHeight);
   EXPECT_EQ(CountWhite(menu, kScoreArea), 0)
       << "score shown in the menu: " << testsupport::KeepPicture(menu, "main.exe", "menu");
-  // Between the two captions lies the menu's dark background, no caption.
-  const Rect between{kStartCaption.left, kStartCaption.bottom + 4, kStartCaption.right, kExitCaption.top - 4};
-  EXPECT_EQ(CountWhite(menu, between), 0) << testsupport::KeepPicture(menu, "main.exe", "menu");
   EXPECT_TRUE(game->Running());
 
   // The same menu, pixel for pixel, as the Linux build draws it: the same

@@ -17,9 +17,6 @@ namespace wintest {
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::Pixel;
-using testsupport::Rect;
-using testsupport::Screenshot;
 
 // Windows' text output ends its lines with CR LF.
 std::string Lines(std::string text) {
@@ -76,16 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{"Version", {"--version"}, 0, "alkash-street " PRODUCT_VERSION "\n", {}},
                     CommandLineCase{"UnknownOption", {"--fast"}, 2, "", {"unknown option '--fast'", kUsage}}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
-
-int CountWhite(const Screenshot& picture, Rect area) {
-  return picture.Count(area, [](Pixel p) { return p.r >= 220 && p.g >= 220 && p.b >= 220; });
-}
-
-bool MenuShown(const Screenshot& picture) {
-  const Rect start{testsupport::kCaptionLeft, testsupport::kStartCaptionTop, testsupport::kCaptionLeft + 300,
-                   testsupport::kStartCaptionTop + 20};
-  return CountWhite(picture, start) >= 200;
-}
 
 class LauncherGameTest : public WindowsTest {
  protected:

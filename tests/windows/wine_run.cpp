@@ -4,16 +4,35 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
 
+#include "game_layout.h"
 #include "wait.h"
 
 namespace wintest {
 
 namespace fs = std::filesystem;
+
+int CountWhite(const testsupport::Screenshot& picture, testsupport::Rect area) {
+  return picture.Count(area, [](testsupport::Pixel p) { return p.r >= 220 && p.g >= 220 && p.b >= 220; });
+}
+
+bool MenuShown(const testsupport::Screenshot& picture) {
+  using testsupport::kCaptionLeft;
+  // From where each caption begins, as far as its text reaches in the game's font.
+  const testsupport::Rect start{kCaptionLeft, testsupport::kStartCaptionTop, kCaptionLeft + 300,
+                                testsupport::kStartCaptionTop + 20};
+  const testsupport::Rect exit{kCaptionLeft, testsupport::kExitCaptionTop, kCaptionLeft + 111,
+                               testsupport::kExitCaptionTop + 20};
+  const testsupport::Rect between{start.left, start.bottom + 4, start.right, exit.top - 4};
+  return CountWhite(picture, start) >= 200 && CountWhite(picture, exit) >= 60 && CountWhite(picture, between) == 0;
+}
 
 fs::path DistFolder() {
   const char* dist = std::getenv("ALKASH_WINDOWS_DIST");
@@ -82,22 +101,34 @@ bool IsWineService(const std::string& program) {
   return false;
 }
 
-// Kills the processes of the group but Wine's services; returns how many
-// it found.
-int KillOwnProcesses(pid_t group) {
+// The variable that marks every process of one run: the host environment
+// goes down from a Wine program to each one it starts, while the process
+// group does not always (Wine starts a program without a console in a
+// session of its own).
+constexpr char kRunMarker[] = "ALKASH_WINE_RUN";
+
+// Kills the processes of the run (its group, or its mark) but Wine's
+// services; returns how many it found.
+int KillOwnProcesses(pid_t group, const std::string& mark) {
+  const std::string entry = std::string(kRunMarker) + "=" + mark;
   int found = 0;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-    const std::string pidText = entry.path().filename().string();
+  for (const fs::directory_entry& process : fs::directory_iterator("/proc")) {
+    const std::string pidText = process.path().filename().string();
     if (pidText.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = testsupport::ReadWhole(entry.path() / "stat");
+    std::string stat = testsupport::ReadWhole(process.path() / "stat");
     // pid (comm) state ppid pgrp ...; comm may hold spaces, so read after ')'.
     const size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 1));
     std::string state;
     pid_t parent = 0, pgrp = 0;
-    if (!(rest >> state >> parent >> pgrp) || pgrp != group || state == "Z") continue;
-    const std::string commandLine = testsupport::ReadWhole(entry.path() / "cmdline");
+    if (!(rest >> state >> parent >> pgrp) || state == "Z") continue;
+    if (pgrp != group) {
+      const std::string environment = testsupport::ReadWhole(process.path() / "environ");
+      const std::string nul(1, '\0');
+      if ((nul + environment).find(nul + entry + nul) == std::string::npos) continue;
+    }
+    const std::string commandLine = testsupport::ReadWhole(process.path() / "cmdline");
     if (IsWineService(commandLine.substr(0, commandLine.find('\0')))) continue;
     ++found;
     ::kill(static_cast<pid_t>(std::stol(pidText)), SIGKILL);
@@ -143,6 +174,8 @@ void WindowsTest::SetUp() {
 }
 
 WineRun::WineRun(const Options& options) {
+  static std::atomic<int> runs{0};
+  mark_ = std::to_string(::getpid()) + "-" + std::to_string(++runs);
   const fs::path program = DistFolder() / options.program;
   testsupport::ChildProcess::Options run;
   // A session of its own, so that its end reaches everything it started:
@@ -173,6 +206,7 @@ WineRun::WineRun(const Options& options) {
       {"GLIBC_TUNABLES", "glibc.malloc.trim_threshold=268435456"},
       // No Mono or Gecko installer dialogs.
       {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+      {kRunMarker, mark_},
   };
   for (const auto& [name, value] : options.environment) run.environment[name] = value;
   run.stdoutFile = dir_.File("stdout.txt");
@@ -186,7 +220,7 @@ WineRun::~WineRun() { KillGroup(); }
 void WineRun::KillGroup() {
   if (group_ > 0) {
     // Until none is left: a process may start another while it is killed.
-    testsupport::WaitUntil([this] { return KillOwnProcesses(group_) == 0; }, 30s, 50ms);
+    testsupport::WaitUntil([this] { return KillOwnProcesses(group_, mark_) == 0; }, 30s, 50ms);
   }
   if (process_) process_->Kill();
   // The game's windows go with the Wine server's clean-up of its processes;

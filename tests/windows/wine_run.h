@@ -6,10 +6,12 @@
 //
 //   WindowsTest   the fixture: skips when ALKASH_WINDOWS_DIST is not set.
 //   WineRun       one program started through `wine` in a session of its
-//                 own; its end kills every process of that process group
-//                 (the launcher's game, a command prompt), however the test
-//                 ended, but Wine's services of the prefix (the desktop
-//                 above all), which the server keeps for the next program.
+//                 own and with a mark in its environment; its end kills
+//                 every process of that group or with that mark (a command
+//                 prompt, the launcher's game), however the test ended, but
+//                 Wine's services of the prefix (the desktop above all),
+//                 which the server keeps for the next program.
+//   MenuShown     the game's menu is on the screen.
 //   WindowsPath   the path Wine's drive Z: gives a host path.
 //   Transients    the viewable top-level windows that a window owns
 //                 (WM_TRANSIENT_FOR): a message box of the game's.
@@ -34,6 +36,11 @@
 namespace wintest {
 
 using namespace std::chrono_literals;
+
+// The game's menu on the screen: both captions drawn in white where they
+// belong, and between them the menu's dark ground, not a light screen.
+int CountWhite(const testsupport::Screenshot& picture, testsupport::Rect area);
+bool MenuShown(const testsupport::Screenshot& picture);
 
 // The unpacked zip's folder, or empty when ALKASH_WINDOWS_DIST is not set.
 std::filesystem::path DistFolder();
@@ -117,6 +124,8 @@ class WineRun {
   testsupport::TempDir dir_;
   std::unique_ptr<testsupport::ChildProcess> process_;
   pid_t group_ = -1;
+  // Marks the run's processes (in their environment) for the end.
+  std::string mark_;
   std::optional<testsupport::X11Window> window_;
   testsupport::XTestInput input_;
 };
