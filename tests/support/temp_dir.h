@@ -23,6 +23,9 @@ namespace testsupport {
 std::string ReadWhole(const std::filesystem::path& path);
 // Missing folders are created; throws when the file cannot be written.
 void WriteWhole(const std::filesystem::path& path, const std::string& bytes);
+// The names in a folder, sorted: what a test compares before and after to
+// see that nothing was left behind or taken away.
+std::vector<std::string> EntriesIn(const std::filesystem::path& folder);
 
 class TempDir {
  public:

@@ -19,15 +19,8 @@
 
 namespace {
 
+using testsupport::EntriesIn;
 using testsupport::TempWorkDir;
-
-std::vector<std::string> EntriesIn(const std::string& path) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // ---------------------------------------------------------------- what stands in the file's place
 

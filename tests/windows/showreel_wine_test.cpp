@@ -33,6 +33,7 @@
 #include "process.h"
 #include "temp_dir.h"
 #include "wait.h"
+#include "wine_run.h"
 #include "x11_window.h"
 #include "xtest_input.h"
 
@@ -43,6 +44,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using wintest::DistFolder;
+using wintest::WindowsPath;
 using namespace std::chrono_literals;
 using testsupport::AudioCapture;
 using testsupport::Pixel;
@@ -53,19 +56,6 @@ constexpr int kWidth = 725, kHeight = 683;
 constexpr auto kPressHold = 125ms;
 const char kPhraseLine[] =
     "Speak 9 <pitch middle = '-200'/> <rate absspeed='-15'/> NU-CHeE Muzikki POGgNAaLi";
-
-fs::path DistFolder() {
-  const char* dist = std::getenv("ALKASH_WINDOWS_DIST");
-  return dist && *dist ? fs::path(dist) : fs::path();
-}
-
-std::string WindowsPath(const fs::path& hostPath) {
-  std::string path = "Z:" + fs::absolute(hostPath).lexically_normal().string();
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
 
 // WINEPREFIX as given, else the tests' own prefix; and one Wine server for
 // it that outlives each run's process group.
