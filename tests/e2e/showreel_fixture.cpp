@@ -85,17 +85,6 @@ testing::AssertionResult ShowreelRun::Advance(int next) {
                                      << " presses of space";
 }
 
-int ScreenShown(const Screenshot& s) {
-  using testsupport::Near;
-  if (s.Width() < kWidth || s.Height() < kHeight) return -1;
-  if (s.At(20, 300) == Pixel{0, 0, 0} && Near(s.At(385, 330), Pixel{112, 74, 46}, 6)) return 0;
-  if (s.At(60, 45) == Pixel{0, 0, 0} && Near(s.At(140, 45), Pixel{24, 34, 84}, 14)) return 1;
-  if (s.At(700, 250) == Pixel{112, 25, 103}) return 2;
-  if (s.At(700, 100) == Pixel{250, 130, 0} && s.At(20, 600) == Pixel{250, 130, 0}) return 3;
-  if (s.At(700, 600) == Pixel{100, 100, 100}) return 4;
-  return -1;
-}
-
 Screenshot ShowreelRun::Capture() const { return window_.value().Capture(); }
 
 std::vector<float> ShowreelRun::Listen(double seconds) {

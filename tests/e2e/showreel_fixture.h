@@ -17,6 +17,7 @@
 
 #include "audio_capture.h"
 #include "process.h"
+#include "showreel_screens.h"
 #include "temp_dir.h"
 #include "wait.h"
 #include "x11_window.h"
@@ -30,7 +31,7 @@ using testsupport::Rect;
 using testsupport::Screenshot;
 
 inline constexpr char kWindowTitle[] = "^Showreel$";
-inline constexpr int kWidth = 725, kHeight = 683;
+inline constexpr int kWidth = testsupport::kShowreelWidth, kHeight = testsupport::kShowreelHeight;
 // The point the camera looks at appears in the middle of the window, and the
 // pick ray runs through it.
 inline constexpr int kCentreX = kWidth / 2, kCentreY = kHeight / 2;
@@ -40,10 +41,7 @@ inline constexpr int kCentreX = kWidth / 2, kCentreY = kHeight / 2;
 // frame that sees it, is let go before that pause ends.
 inline constexpr auto kPressHold = 125ms;
 
-// Which of the five screens a picture shows, by colours only that screen
-// has (from the shipped pictures and the screens' clear colours); -1 for
-// none of them.
-int ScreenShown(const Screenshot& picture);
+inline constexpr auto ScreenShown = testsupport::ShowreelScreenShown;
 
 class ShowreelRun {
  public:

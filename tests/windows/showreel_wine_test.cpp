@@ -31,6 +31,7 @@
 #include "audio_capture.h"
 #include "audio_ogg.h"
 #include "process.h"
+#include "showreel_screens.h"
 #include "temp_dir.h"
 #include "wait.h"
 #include "wine_run.h"
@@ -52,7 +53,8 @@ using testsupport::Pixel;
 using testsupport::Screenshot;
 using testsupport::ToneAmplitude;
 
-constexpr int kWidth = 725, kHeight = 683;
+constexpr int kWidth = testsupport::kShowreelWidth, kHeight = testsupport::kShowreelHeight;
+constexpr auto ScreenShown = testsupport::ShowreelScreenShown;
 constexpr auto kPressHold = 125ms;
 const char kPhraseLine[] =
     "Speak 9 <pitch middle = '-200'/> <rate absspeed='-15'/> NU-CHeE Muzikki POGgNAaLi";
@@ -277,19 +279,6 @@ class DemoRun {
   std::optional<testsupport::Rect> client_;
   testsupport::XTestInput input_;
 };
-
-// Which screen a picture shows, by colours only that screen has (from the
-// shipped pictures and the screens' clear colours); -1 for none.
-int ScreenShown(const Screenshot& s) {
-  using testsupport::Near;
-  if (s.Width() < kWidth || s.Height() < kHeight) return -1;
-  if (s.At(20, 300) == Pixel{0, 0, 0} && Near(s.At(385, 330), Pixel{112, 74, 46}, 6)) return 0;
-  if (s.At(60, 45) == Pixel{0, 0, 0} && Near(s.At(140, 45), Pixel{24, 34, 84}, 14)) return 1;
-  if (s.At(700, 250) == Pixel{112, 25, 103}) return 2;
-  if (s.At(700, 100) == Pixel{250, 130, 0} && s.At(20, 600) == Pixel{250, 130, 0}) return 3;
-  if (s.At(700, 600) == Pixel{100, 100, 100}) return 4;
-  return -1;
-}
 
 // The pick ray through the window's middle meets the MD2 figure: the marker
 // glows there and the hit triangle is drawn in red around it.
