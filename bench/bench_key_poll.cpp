@@ -5,16 +5,16 @@
 // SDL's own keyboard state, which is a table lookup but follows events and
 // focus rather than the keyboard, and an empty frame (clear and swap).
 //
-// Run: DISPLAY=:NN build/bin/bench_key_poll --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-// (an X display is needed)
+// Run: DISPLAY=:NN build/bin/bench_key_poll --benchmark_repetitions=5
+// --benchmark_report_aggregates_only=true (an X display is needed)
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
-#include "platform/Forms.h"
 #include "game_layout.h"
+#include "platform/Forms.h"
 #include "platform/sdl/SdlBackend.h"
 
 namespace {
@@ -65,7 +65,8 @@ BENCHMARK(BM_PollOneKey);
 void BM_PollAFramesKeys(benchmark::State& state) {
   NEED_BACKEND(state);
   for (auto _ : state) {
-    for (int key : {VK_UP, VK_DOWN, VK_RIGHT, VK_LEFT, VK_ESCAPE}) benchmark::DoNotOptimize(backend->IsKeyDown(key));
+    for (int key : {VK_UP, VK_DOWN, VK_RIGHT, VK_LEFT, VK_ESCAPE})
+      benchmark::DoNotOptimize(backend->IsKeyDown(key));
   }
 }
 BENCHMARK(BM_PollAFramesKeys);
@@ -75,7 +76,8 @@ void BM_PollAFramesKeysInOneStep(benchmark::State& state) {
   NEED_BACKEND(state);
   for (auto _ : state) {
     backend->BeginKeyPolls();
-    for (int key : {VK_UP, VK_DOWN, VK_RIGHT, VK_LEFT, VK_ESCAPE}) benchmark::DoNotOptimize(backend->IsKeyDown(key));
+    for (int key : {VK_UP, VK_DOWN, VK_RIGHT, VK_LEFT, VK_ESCAPE})
+      benchmark::DoNotOptimize(backend->IsKeyDown(key));
     backend->EndKeyPolls();
   }
 }
@@ -86,8 +88,8 @@ void BM_SdlKeyboardStateFiveKeys(benchmark::State& state) {
   for (auto _ : state) {
     SDL_PumpEvents();
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    for (SDL_Scancode key : {SDL_SCANCODE_UP, SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT,
-                             SDL_SCANCODE_ESCAPE})
+    for (SDL_Scancode key : {SDL_SCANCODE_UP, SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT,
+                             SDL_SCANCODE_LEFT, SDL_SCANCODE_ESCAPE})
       benchmark::DoNotOptimize(keys[key]);
   }
 }

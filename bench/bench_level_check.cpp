@@ -23,7 +23,9 @@ namespace {
 
 class BenchData {
  public:
-  BenchData() { fs::create_directory_symlink(fs::path(ASSETS_DIR) / "Image", fs::path(dir_.Path()) / "Image"); }
+  BenchData() {
+    fs::create_directory_symlink(fs::path(ASSETS_DIR) / "Image", fs::path(dir_.Path()) / "Image");
+  }
 
   const std::string& Level(int64_t elements, bool mistakes) {
     auto& level = levels_[{elements, mistakes}];

@@ -27,9 +27,8 @@
 //
 // Run: DISPLAY=:NN build/bin/bench_level_frame --benchmark_repetitions=5
 // (an X display is needed)
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -69,7 +68,8 @@ class LevelOnScreen {
     if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a scratch folder");
     folder_ = pattern;
     for (const fs::directory_entry& entry : fs::directory_iterator(ASSETS_DIR))
-      if (entry.path().filename() != "Save") fs::create_symlink(entry.path(), folder_ / entry.path().filename());
+      if (entry.path().filename() != "Save")
+        fs::create_symlink(entry.path(), folder_ / entry.path().filename());
     fs::copy_file(fs::path(ASSETS_DIR) / "Save", folder_ / "Save");
     previous_ = fs::current_path();
     fs::current_path(folder_);
@@ -151,7 +151,8 @@ class QuadFloor {
     }
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
@@ -176,7 +177,8 @@ class QuadFloor {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glBindSampler(0, 0);
-    glUniform2f(repeatsLocation_, across_, across_ * static_cast<float>(height) / static_cast<float>(width));
+    glUniform2f(repeatsLocation_, across_,
+                across_ * static_cast<float>(height) / static_cast<float>(width));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     SDL_GL_SwapWindow(window);
   }
@@ -239,7 +241,8 @@ void BM_LevelFrameAgainstQuadFloor(benchmark::State& state) {
   state.counters["level/floor"] = floorSeconds > 0 ? levelSeconds / floorSeconds : 0;
   state.counters["level/floor_cpu"] = floorCpu > 0 ? levelCpu / floorCpu : 0;
   state.counters["level/reduced_floor"] = reducedCpu > 0 ? levelCpu / reducedCpu : 0;
-  state.counters["floor_ms"] = state.iterations() ? floorSeconds * 1000 / static_cast<double>(state.iterations()) : 0;
+  state.counters["floor_ms"] =
+      state.iterations() ? floorSeconds * 1000 / static_cast<double>(state.iterations()) : 0;
   state.counters["quads"] = stats.quads;
   state.counters["draws"] = stats.drawCalls;
   state.counters["kept"] = state.iterations() ? kept / static_cast<double>(state.iterations()) : 0;

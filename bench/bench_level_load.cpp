@@ -15,14 +15,14 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <string>
 #include <pugixml.hpp>
+#include <string>
 
+#include "game_fixture.h"
 #include "platform/Classes.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
-#include "game_fixture.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "street_level.h"
 #include "temp_dir.h"
@@ -40,7 +40,8 @@ namespace {
 // progress file.
 struct GameFiles {
   GameFiles() {
-    fs::copy(fs::path(ASSETS_DIR) / "Image", fs::path(dir.Path()) / "Image", fs::copy_options::recursive);
+    fs::copy(fs::path(ASSETS_DIR) / "Image", fs::path(dir.Path()) / "Image",
+             fs::copy_options::recursive);
     fs::copy(fs::path(ASSETS_DIR) / "Save", fs::path(dir.Path()) / "Save");
   }
   testsupport::TempWorkDir dir;
@@ -108,7 +109,8 @@ void BM_ParseMemory(benchmark::State& state) {
     int64_t elements = ParseAll(stream, counter);
     if (elements != state.range(0)) state.SkipWithError("wrong element count");
   }
-  if (counter.pairs != 4 * state.range(0) * state.iterations()) state.SkipWithError("wrong pair count");
+  if (counter.pairs != 4 * state.range(0) * state.iterations())
+    state.SkipWithError("wrong pair count");
   state.SetBytesProcessed(stream.Size() * state.iterations());
   state.counters["elements/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                     benchmark::Counter::kIsIterationInvariantRate);
@@ -134,10 +136,12 @@ void BM_PugixmlLoadBuffer(benchmark::State& state) {
   const std::string bytes = platform::ReadWholeFile(Game().Level(state.range(0)));
   pugi::xml_document document;
   for (auto _ : state) {
-    if (!document.load_buffer(bytes.data(), bytes.size())) state.SkipWithError("pugixml refused the level");
+    if (!document.load_buffer(bytes.data(), bytes.size()))
+      state.SkipWithError("pugixml refused the level");
   }
   const auto children = document.children();
-  if (std::distance(children.begin(), children.end()) != state.range(0)) state.SkipWithError("wrong element count");
+  if (std::distance(children.begin(), children.end()) != state.range(0))
+    state.SkipWithError("wrong element count");
   state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
 }
 
@@ -175,17 +179,21 @@ void BM_ParserAgainstPugixml(benchmark::State& state) {
     stream.SetPosition(0);
     if (ParseAll(stream, counter) != state.range(0)) state.SkipWithError("wrong element count");
     const double t1 = ThreadSeconds();
-    if (!document.load_buffer(bytes.data(), bytes.size())) state.SkipWithError("pugixml refused the level");
+    if (!document.load_buffer(bytes.data(), bytes.size()))
+      state.SkipWithError("pugixml refused the level");
     const double t2 = ThreadSeconds();
     stream.SetPosition(0);
-    if (ParseAll(stream, counter, true) != state.range(0)) state.SkipWithError("wrong element count");
+    if (ParseAll(stream, counter, true) != state.range(0))
+      state.SkipWithError("wrong element count");
     const double t3 = ThreadSeconds();
     ours += t1 - t0;
     theirs += t2 - t1;
     oursByOnAttribute += t3 - t2;
   }
-  if (counter.pairs != 2 * 4 * state.range(0) * state.iterations()) state.SkipWithError("wrong pair count");
-  const double megabytes = static_cast<double>(bytes.size()) * static_cast<double>(state.iterations()) / 1e6;
+  if (counter.pairs != 2 * 4 * state.range(0) * state.iterations())
+    state.SkipWithError("wrong pair count");
+  const double megabytes =
+      static_cast<double>(bytes.size()) * static_cast<double>(state.iterations()) / 1e6;
   state.counters["parser_MB/s"] = megabytes / ours;
   state.counters["pugixml_MB/s"] = megabytes / theirs;
   state.counters["parser/pugixml"] = theirs / ours;
@@ -218,7 +226,8 @@ void BM_ReadPictureFile(benchmark::State& state) {
 void BM_OpenPictureFile(benchmark::State& state) {
   Game();
   for (auto _ : state) {
-    platform::TFileStream file("Image\\trava.bmp", platform::fmOpenRead | platform::fmShareDenyWrite);
+    platform::TFileStream file("Image\\trava.bmp",
+                               platform::fmOpenRead | platform::fmShareDenyWrite);
     benchmark::DoNotOptimize(file.Size());
   }
 }
@@ -254,7 +263,11 @@ void BM_FreeObjects(benchmark::State& state) {
 
 BENCHMARK(BM_ParseMemory)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseFile)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PugixmlLoadBuffer)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlLoadBuffer)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParserAgainstPugixml)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLevel)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLevel)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -3,8 +3,8 @@
 // box of a run, which also finds the font files and renders the glyphs),
 // and the window over the game window, mapped with the focus and closed again.
 //
-// Run: DISPLAY=:NN build/bin/bench_message_box --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-// (an X display is needed for the window)
+// Run: DISPLAY=:NN build/bin/bench_message_box --benchmark_repetitions=5
+// --benchmark_report_aggregates_only=true (an X display is needed for the window)
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -28,9 +28,11 @@ const std::string& LevelText() {
 
 void BM_PaintLevelBox(benchmark::State& state) {
   TMessageBoxPainter painter;
-  painter.Paint(painter.Layout("main", LevelText(), TMessageKind::Information, 1280, 1024), TButtonLook::Normal);
+  painter.Paint(painter.Layout("main", LevelText(), TMessageKind::Information, 1280, 1024),
+                TButtonLook::Normal);
   for (auto _ : state) {
-    const TMessageBoxLayout layout = painter.Layout("main", LevelText(), TMessageKind::Information, 1280, 1024);
+    const TMessageBoxLayout layout =
+        painter.Layout("main", LevelText(), TMessageKind::Information, 1280, 1024);
     benchmark::DoNotOptimize(painter.Paint(layout, TButtonLook::Normal));
   }
 }
@@ -39,7 +41,8 @@ BENCHMARK(BM_PaintLevelBox)->Unit(benchmark::kMicrosecond);
 void BM_FirstBoxPicture(benchmark::State& state) {
   for (auto _ : state) {
     TMessageBoxPainter painter;
-    const TMessageBoxLayout layout = painter.Layout("main", LevelText(), TMessageKind::Information, 1280, 1024);
+    const TMessageBoxLayout layout =
+        painter.Layout("main", LevelText(), TMessageKind::Information, 1280, 1024);
     benchmark::DoNotOptimize(painter.Paint(layout, TButtonLook::Normal));
   }
 }

@@ -6,8 +6,9 @@
 // 32 x 32), so tiles and lanterns are reduced with mipmaps. Cost should follow
 // what is visible, and identical pictures should be one texture each.
 //
-// Run: DISPLAY=:NN build/bin/bench_render --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
-// (an X display is needed; the "drawn" counter is the number of world sprites drawn per frame)
+// Run: DISPLAY=:NN build/bin/bench_render --benchmark_repetitions=10
+// --benchmark_report_aggregates_only=true (an X display is needed; the "drawn" counter is the
+// number of world sprites drawn per frame)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,10 +17,10 @@
 #include <memory>
 #include <vector>
 
+#include "game_layout.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Scene.h"
-#include "game_layout.h"
 #include "platform/sdl/SdlBackend.h"
 
 namespace {
@@ -84,7 +85,8 @@ class StreetForm : public TForm {
     for (int row = 0; row < 7; ++row)
       for (int col = 0; col < 10 && made < limit; ++col, ++made) {
         bool asphalt = col >= 3 && col <= 6;
-        Scenery(asphalt ? Picture(128, 128, 60, 60, 60) : Picture(128, 128, 30, 120, 30), col - 4.5f, y0 + row);
+        Scenery(asphalt ? Picture(128, 128, 60, 60, 60) : Picture(128, 128, 30, 120, 30),
+                col - 4.5f, y0 + row);
       }
     for (int i = 0; i < 10 && made < limit; ++i, ++made)
       Scenery(Picture(256, 320, 200, 180, 60), i % 2 ? 3.0f : -3.0f, y0 + 0.6f * i, 2, 2.5f);
@@ -148,7 +150,9 @@ BENCHMARK(BM_RenderStreet)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    ->ComputeStatistics("min", [](const std::vector<double>& v) {
+      return *std::min_element(v.begin(), v.end());
+    });
 
 }  // namespace
 

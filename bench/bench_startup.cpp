@@ -72,7 +72,8 @@ std::map<std::string, std::optional<std::string>> MeteredEnvironment(const std::
 // Starts `argv` in `folder` and returns the time from just before the start
 // to its first buffer swap; nothing when no frame came within 30 s. The
 // program is killed before this returns.
-std::optional<int64_t> TimeToFirstSwap(const std::vector<std::string>& argv, const testsupport::TempDir& folder) {
+std::optional<int64_t> TimeToFirstSwap(const std::vector<std::string>& argv,
+                                       const testsupport::TempDir& folder) {
   const std::string swapsFile = folder.File("swaps.txt");
   std::remove(swapsFile.c_str());
   testsupport::ChildProcess::Options run;
@@ -136,7 +137,8 @@ void BM_LevelStartGap(benchmark::State& state) {
   double gapTotal = 0, menuFrameTotal = 0, levelFrameTotal = 0;
   int runs = 0;
   for (auto _ : state) {
-    const std::string swapsFile = testing::TempDir() + "bench_startup_swaps_" + std::to_string(::getpid()) + ".txt";
+    const std::string swapsFile =
+        testing::TempDir() + "bench_startup_swaps_" + std::to_string(::getpid()) + ".txt";
     std::remove(swapsFile.c_str());
     maintest::MainRun game("1\r\n", {}, {}, MeteredEnvironment(swapsFile));
     if (!game.WaitForWindow(30s)) {

@@ -23,8 +23,9 @@ int main(int argc, char** argv) {
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_Window* window = SDL_CreateWindow("empty_window", 192, 114, 688, 446,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
+  SDL_Window* window =
+      SDL_CreateWindow("empty_window", 192, 114, 688, 446,
+                       SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
   SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
   if (!context) {
     std::fprintf(stderr, "empty_window: %s\n", SDL_GetError());
@@ -32,8 +33,8 @@ int main(int argc, char** argv) {
   }
   SDL_GL_SetSwapInterval(0);
   auto clear = reinterpret_cast<void(APIENTRY*)(GLbitfield)>(SDL_GL_GetProcAddress("glClear"));
-  auto clearColor =
-      reinterpret_cast<void(APIENTRY*)(GLfloat, GLfloat, GLfloat, GLfloat)>(SDL_GL_GetProcAddress("glClearColor"));
+  auto clearColor = reinterpret_cast<void(APIENTRY*)(GLfloat, GLfloat, GLfloat, GLfloat)>(
+      SDL_GL_GetProcAddress("glClearColor"));
   clearColor(0.94f, 0.94f, 0.94f, 1);
   for (bool running = true; running; running = running && --frames != 0) {
     SDL_Event event;

@@ -27,7 +27,7 @@ static __thread int depth;
 
 static void note_swap(void) {
   if (out_fd == -2) {
-    const char *path = getenv("SWAP_TIMES_OUT");
+    const char* path = getenv("SWAP_TIMES_OUT");
     out_fd = path && *path ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
   }
   if (out_fd >= 0) {
@@ -35,23 +35,24 @@ static void note_swap(void) {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     char line[32];
     int n = snprintf(line, sizeof line, "%lld\n", (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec);
-    if (n > 0 && write(out_fd, line, (size_t)n) < 0) { /* nothing to be done */ }
+    if (n > 0 && write(out_fd, line, (size_t)n) < 0) { /* nothing to be done */
+    }
   }
-  const char *last = getenv("SWAP_TIMES_EXIT_AFTER");
+  const char* last = getenv("SWAP_TIMES_EXIT_AFTER");
   if (last && *last && ++swaps >= atol(last)) _exit(0);
 }
 
-void SDL_GL_SwapWindow(void *window) {
-  static void (*real)(void *);
-  if (!real) real = (void (*)(void *))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+void SDL_GL_SwapWindow(void* window) {
+  static void (*real)(void*);
+  if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
   ++depth;
   real(window);
   if (--depth == 0) note_swap();
 }
 
-void glXSwapBuffers(void *display, unsigned long drawable) {
-  static void (*real)(void *, unsigned long);
-  if (!real) real = (void (*)(void *, unsigned long))dlsym(RTLD_NEXT, "glXSwapBuffers");
+void glXSwapBuffers(void* display, unsigned long drawable) {
+  static void (*real)(void*, unsigned long);
+  if (!real) real = (void (*)(void*, unsigned long))dlsym(RTLD_NEXT, "glXSwapBuffers");
   ++depth;
   real(display, drawable);
   if (--depth == 0) note_swap();

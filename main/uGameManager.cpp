@@ -39,15 +39,17 @@ std::string PointsText(float points) {
 }
 
 std::string FinalMessage(float points) {
-  return Utf8ToAnsi("Вы дошли домой.\rИ при этом зарабоали") + PointsText(points) + Utf8ToAnsi(" очков");
+  return Utf8ToAnsi("Вы дошли домой.\rИ при этом зарабоали") + PointsText(points) +
+         Utf8ToAnsi(" очков");
 }
 
 // Nearest integer, exact halves to the even neighbour.
 int32_t RoundHalfEven(float value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
 TRect HitRectOf(const TMyButton& button) {
-  return {RoundHalfEven(button.X() - button.Width / 2), RoundHalfEven(button.Y() - button.Height / 2),
-          RoundHalfEven(button.X() + button.Width / 2), RoundHalfEven(button.Y() + button.Height / 2)};
+  return {
+      RoundHalfEven(button.X() - button.Width / 2), RoundHalfEven(button.Y() - button.Height / 2),
+      RoundHalfEven(button.X() + button.Width / 2), RoundHalfEven(button.Y() + button.Height / 2)};
 }
 
 std::string LevelFileName(int level) { return kLevelFilePrefix + std::to_string(level); }
@@ -202,15 +204,22 @@ int LevelKindIndex(const std::string& tagName) {
 TGameObject* NewLevelObjectOfKind(int kind) {
   static_assert(std::size(kLevelKindWords) == 4 && std::size(kLevelKindAfterLoad) == 4);
   switch (kind) {
-    case 0: return new TGrass();
-    case 1: return new TLighter();
-    case 2: return new TCitizen();
-    case 3: return new TAsfalt(1);
-    default: return nullptr;
+    case 0:
+      return new TGrass();
+    case 1:
+      return new TLighter();
+    case 2:
+      return new TCitizen();
+    case 3:
+      return new TAsfalt(1);
+    default:
+      return nullptr;
   }
 }
 
-TGameObject* NewLevelObject(const std::string& tagName) { return NewLevelObjectOfKind(LevelKindIndex(tagName)); }
+TGameObject* NewLevelObject(const std::string& tagName) {
+  return NewLevelObjectOfKind(LevelKindIndex(tagName));
+}
 
 namespace {
 
@@ -221,7 +230,9 @@ struct TLoadedElement {
   TGameObject* object = nullptr;
 
   void Make(int kind) { object = objects.AddObject(NewLevelObjectOfKind(kind)); }
-  void Pair(const std::string& name, const std::string& value) { object->ReadProperty(name, value); }
+  void Pair(const std::string& name, const std::string& value) {
+    object->ReadProperty(name, value);
+  }
   void AfterLoad() { object->AfterLoad(); }
 };
 

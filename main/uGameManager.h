@@ -97,8 +97,8 @@ TGameObject* NewLevelObject(const std::string& tagName);
 // for a tag that names none (nothing is done). Whatever a step raises
 // passes through and ends the element there.
 template <class Element>
-int ApplyLevelElement(TTextParser& parser, platform::TMemoryStream& body, const std::string& tagName,
-                      Element& element) {
+int ApplyLevelElement(TTextParser& parser, platform::TMemoryStream& body,
+                      const std::string& tagName, Element& element) {
   const int kind = LevelKindIndex(tagName);
   if (kind < 0) return kind;
   element.Make(kind);
@@ -111,4 +111,3 @@ int ApplyLevelElement(TTextParser& parser, platform::TMemoryStream& body, const 
 // `objects`, applying each element's attributes in turn. An error ends the
 // load at once; the objects created before it stay in the list.
 void ParseLevelInto(platform::TStream& stream, TGameObjectList& objects);
-

@@ -49,7 +49,9 @@ platform::TObjectBlocks& ObjectBlocks() {
 
 void* TGameObject::operator new(std::size_t size) { return ObjectBlocks().Allocate(size); }
 
-void TGameObject::operator delete(void* memory, std::size_t size) noexcept { ObjectBlocks().Free(memory, size); }
+void TGameObject::operator delete(void* memory, std::size_t size) noexcept {
+  ObjectBlocks().Free(memory, size);
+}
 
 TGameObject::TGameObject(const std::string& pictureName) : platform::TGLSprite(WorldGroup()) {
   // Should reading fail, the sprite's destructor takes it out of `world`

@@ -29,9 +29,7 @@ class TGameObjectList {
   // The exact class of the object at `index`, noted when it was added (an
   // object's class never changes): lets a scan for one kind skip the others
   // without touching them.
-  const std::type_info& ClassOf(int index) const {
-    return *classes_[static_cast<size_t>(index)];
-  }
+  const std::type_info& ClassOf(int index) const { return *classes_[static_cast<size_t>(index)]; }
 
  private:
   // How many entries ahead of the one being stepped StepAll fetches.

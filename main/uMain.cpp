@@ -91,8 +91,8 @@ TmainForm::TmainForm() {
   Font.Italic = true;
   Font.Color = 0xFFFFFFFF;
   Font.RussianCharset = true;
-  Font.RangeStart = 32;   // " "
-  Font.RangeStop = 255;   // "я"
+  Font.RangeStart = 32;  // " "
+  Font.RangeStop = 255;  // "я"
   Font.StartGlyphIdx = 0;
 
   timer.Interval = 1000;

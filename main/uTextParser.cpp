@@ -78,7 +78,8 @@ struct IsNameChar {
 // loaded and the bits before `from` dropped, so short buffers are searched
 // by blocks too.
 template <class Test>
-inline const uint8_t* FindFirst(const uint8_t* from, const uint8_t* end, const uint8_t* lowest, Test test) {
+inline const uint8_t* FindFirst(const uint8_t* from, const uint8_t* end, const uint8_t* lowest,
+                                Test test) {
   for (; end - from >= 16; from += 16) {
     if (const uint32_t hits = test(TByteBlock::Load(from))) return from + __builtin_ctz(hits);
   }
@@ -106,7 +107,8 @@ inline void ClassifyWord(const uint8_t* chunk, uint64_t& names, uint64_t& quotes
 // which are quotes. Bits past the end are clear. The text lies in a memory
 // stream, which may be read a whole chunk past its end. Returns the size of
 // the text.
-size_t ClassifyText(const uint8_t* text, size_t size, std::vector<uint64_t>& names, std::vector<uint64_t>& quotes) {
+size_t ClassifyText(const uint8_t* text, size_t size, std::vector<uint64_t>& names,
+                    std::vector<uint64_t>& quotes) {
   static_assert(platform::TMemoryStream::kSlack >= 64);
   const size_t words = (size + 63) / 64;
   names.resize(words + 1);  // a clear word at the end stops every search
@@ -180,7 +182,8 @@ void AppendWithoutZeros(std::string& to, const uint8_t* from, const uint8_t* end
   const size_t before = to.size();
   to.append(reinterpret_cast<const char*>(from), static_cast<size_t>(end - from));
   if (FindFirst(from, end, from, IsByte{kZero}) != end) {
-    to.erase(std::remove(to.begin() + static_cast<std::ptrdiff_t>(before), to.end(), '\0'), to.end());
+    to.erase(std::remove(to.begin() + static_cast<std::ptrdiff_t>(before), to.end(), '\0'),
+             to.end());
   }
 }
 
@@ -209,11 +212,14 @@ class TTextParser::Tracked {
     positions_.element.start = positions_.element.end = windowAt_;
   }
   void End() { positions_.element.end = windowAt_; }
-  void Mark(int64_t TTextPositions::Element::*place, const platform::TStream& in, const uint8_t* at) {
+  void Mark(int64_t TTextPositions::Element::*place, const platform::TStream& in,
+            const uint8_t* at) {
     positions_.element.*place = At(in, at);
   }
   // A byte between the tags that the text leaves out.
-  void Dropped(const platform::TStream& in, const uint8_t* at) { positions_.dropped_.push_back(At(in, at)); }
+  void Dropped(const platform::TStream& in, const uint8_t* at) {
+    positions_.dropped_.push_back(At(in, at));
+  }
   void Consume(platform::TStream& in, const uint8_t* to) {
     const uint8_t* p = in.WindowBegin();
     for (;;) {
@@ -226,7 +232,9 @@ class TTextParser::Tracked {
   }
 
  private:
-  int64_t At(const platform::TStream& in, const uint8_t* at) const { return windowAt_ + (at - in.WindowBegin()); }
+  int64_t At(const platform::TStream& in, const uint8_t* at) const {
+    return windowAt_ + (at - in.WindowBegin());
+  }
   TTextPositions& positions_;
   int64_t windowAt_ = 0;
 };
@@ -236,7 +244,8 @@ namespace {
 // Reads up to and including the next `stop` byte, noting where it stood as
 // `place`; false when the stream ends first.
 template <class Track>
-bool SkipPast(platform::TStream& in, uint8_t stop, Track& track, int64_t TTextPositions::Element::*place) {
+bool SkipPast(platform::TStream& in, uint8_t stop, Track& track,
+              int64_t TTextPositions::Element::*place) {
   while (in.FillWindow()) {
     const uint8_t* p = in.WindowBegin();
     const uint8_t* end = in.WindowEnd();
@@ -351,7 +360,8 @@ inline void StoreText16(const uint8_t* from, uint8_t* to) {
   for (unsigned k = 0; k < 4; ++k) classify(k, angles.low, lineFeeds.low);
   // How many of the four lie in the first 64 bytes: each step drops the
   // lowest bracket.
-  const uint64_t after1 = angles.low & (angles.low - 1), after2 = after1 & (after1 - 1), after3 = after2 & (after2 - 1);
+  const uint64_t after1 = angles.low & (angles.low - 1), after2 = after1 & (after1 - 1),
+                 after3 = after2 & (after2 - 1);
   const unsigned inLow = (angles.low != 0) + (after1 != 0) + (after2 != 0) + (after3 != 0);
   if (inLow < 4) {
     for (unsigned k = 4;; ++k) {
@@ -379,8 +389,11 @@ inline void StoreText16(const uint8_t* from, uint8_t* to) {
       return false;
     }
   }
-  const unsigned tagStart = bounds[0], tagEnd = bounds[1], textEnd = bounds[2], closingEnd = bounds[3];
-  if ((p[tagStart] ^ kOpen) | (p[tagEnd] ^ kClose) | (p[textEnd] ^ kOpen) | (p[closingEnd] ^ kClose)) return false;
+  const unsigned tagStart = bounds[0], tagEnd = bounds[1], textEnd = bounds[2],
+                 closingEnd = bounds[3];
+  if ((p[tagStart] ^ kOpen) | (p[tagEnd] ^ kClose) | (p[textEnd] ^ kOpen) |
+      (p[closingEnd] ^ kClose))
+    return false;
 
   SetText(TagName, p + tagStart + 1, p + tagEnd);
   // The text is shorter than the stretch it comes from; the block stores
@@ -400,7 +413,8 @@ inline void StoreText16(const uint8_t* from, uint8_t* to) {
   // The line feeds of the text, between the two tags.
   const auto below = [](unsigned i) { return i >= 64 ? ~uint64_t{0} : (uint64_t{1} << i) - 1; };
   const uint64_t inTextLow = ~below(tagEnd + 1) & below(textEnd);
-  const uint64_t inTextHigh = tagEnd + 1 >= 64 ? ~below(tagEnd + 1 - 64) & below(textEnd - 64) : below(textEnd - 64);
+  const uint64_t inTextHigh =
+      tagEnd + 1 >= 64 ? ~below(tagEnd + 1 - 64) & below(textEnd - 64) : below(textEnd - 64);
   for (uint64_t cuts = lineFeeds.low & inTextLow; cuts; cuts &= cuts - 1)
     copyUpTo(static_cast<unsigned>(__builtin_ctzll(cuts)));
   if (textEnd > 64) {
@@ -422,7 +436,8 @@ void TTextParser::ReadElement(platform::TMemoryStream& Body, std::string& TagNam
 // Any element, wherever the window ends: each phase of the reading goes on
 // up to the first byte that ends it, found sixteen bytes at a time.
 template <class Track>
-void TTextParser::ReadElementByBlocks(platform::TMemoryStream& Body, std::string& TagName, Track track) {
+void TTextParser::ReadElementByBlocks(platform::TMemoryStream& Body, std::string& TagName,
+                                      Track track) {
   Body.Clear();
   TagName.clear();
   if (!Stream) {
@@ -540,8 +555,8 @@ inline size_t BitIndex(uint64_t bit) { return static_cast<size_t>(__builtin_ctzl
 // word of each kind and split without leaving the registers. False when
 // the handler has changed Body: the split then goes on from `at` in what
 // Body holds now.
-[[gnu::always_inline]] inline bool TTextParser::SplitShortText(platform::TMemoryStream& Body, Receiver receiver,
-                                                                size_t& at) {
+[[gnu::always_inline]] inline bool TTextParser::SplitShortText(platform::TMemoryStream& Body,
+                                                               Receiver receiver, size_t& at) {
   static_assert(platform::TMemoryStream::kSlack >= 64);
   const uint8_t* text = Body.Memory();
   const size_t size = static_cast<size_t>(Body.TMemoryStream::Size());
@@ -556,7 +571,8 @@ inline size_t BitIndex(uint64_t bit) { return static_cast<size_t>(__builtin_ctzl
     if (!bits.close) return true;
     at = BitIndex(bits.close) + 1;
     Body.Consume(text + at);  // read up to the closing quote
-    const std::string& name = names_.Hold(text + BitIndex(bits.first), text + BitIndex(bits.afterName));
+    const std::string& name =
+        names_.Hold(text + BitIndex(bits.first), text + BitIndex(bits.afterName));
     const std::string& value = values_.Hold(text + BitIndex(bits.open) + 1, text + at - 1);
     const uint64_t changes = Body.Changes();
     receiver.take(receiver.object, name, value);
@@ -593,7 +609,8 @@ void TTextParser::SplitText(platform::TMemoryStream& Body, Receiver receiver, si
     Positions->restName.clear();
   }
   Body.SetPosition(static_cast<int64_t>(at));
-  size_t size = ClassifyText(Body.Memory(), static_cast<size_t>(Body.Size()), nameBits_, quoteBits_);
+  size_t size =
+      ClassifyText(Body.Memory(), static_cast<size_t>(Body.Size()), nameBits_, quoteBits_);
   while (at < size) {
     size_t nameStart, nameEnd, open, close;
     const PairBits bits = FindPair(BitsFrom(nameBits_, at), BitsFrom(quoteBits_, at));

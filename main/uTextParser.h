@@ -25,9 +25,9 @@ class TTextPositions {
   // The element the last ReadElement read; kNowhere where the stream ended
   // first.
   struct Element {
-    int64_t start = 0;          // where the reading began: text outside elements runs from here
-    int64_t open = kNowhere;    // the "<" of the opening tag
-    int64_t tagEnd = kNowhere;  // its ">"
+    int64_t start = 0;            // where the reading began: text outside elements runs from here
+    int64_t open = kNowhere;      // the "<" of the opening tag
+    int64_t tagEnd = kNowhere;    // its ">"
     int64_t textEnd = kNowhere;   // the "<" of the closing tag, which ends the text
     int64_t closeEnd = kNowhere;  // the closing tag's ">"
     int64_t end = 0;              // where the reading stopped
@@ -68,7 +68,8 @@ class TTextPositions {
 
 class TTextParser {
  public:
-  using TAttributeEvent = platform::TMethod<void(const std::string& name, const std::string& value)>;
+  using TAttributeEvent =
+      platform::TMethod<void(const std::string& name, const std::string& value)>;
 
   explicit TTextParser(bool OwnsStream);
   ~TTextParser();

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 #include "platform/Errors.h"
@@ -22,17 +22,20 @@ std::string UpperCaseAscii(std::string_view text) {
 std::string FloatToFixedText(float value, int digits) {
   if (digits < 0) digits = 0;
   std::string buffer(64 + static_cast<size_t>(digits), '\0');
-  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, digits);
+  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                 std::chars_format::fixed, digits);
   if (ec != std::errc()) return std::string();  // cannot happen: the buffer holds any float
   buffer.resize(static_cast<size_t>(end - buffer.data()));
-  if (!buffer.empty() && buffer[0] == '-' && buffer.find_first_not_of("-0.") == std::string::npos) buffer.erase(0, 1);
+  if (!buffer.empty() && buffer[0] == '-' && buffer.find_first_not_of("-0.") == std::string::npos)
+    buffer.erase(0, 1);
   return buffer;
 }
 
 namespace {
 
 [[noreturn]] void RefuseFloat(std::string_view text) {
-  throw platform::EConvertError(platform::Format("'%s' is not a valid floating point value", {std::string(text)}));
+  throw platform::EConvertError(
+      platform::Format("'%s' is not a valid floating point value", {std::string(text)}));
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -49,7 +52,8 @@ bool BelowOne(std::string_view number) {
   if (point == std::string_view::npos) point = mantissa.size();
   size_t lead = mantissa.find_first_of("123456789");
   if (lead == std::string_view::npos) return true;  // zero is never out of range; be safe
-  magnitude = lead < point ? static_cast<int64_t>(point - lead) : -static_cast<int64_t>(lead - point);
+  magnitude =
+      lead < point ? static_cast<int64_t>(point - lead) : -static_cast<int64_t>(lead - point);
   if (e != std::string_view::npos) {
     std::string_view exponent = number.substr(e + 1);
     bool negative = !exponent.empty() && exponent[0] == '-';

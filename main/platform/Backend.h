@@ -64,8 +64,8 @@ class IPlatformBackend {
   // A modal box with one OK button; returns when it is dismissed. The text is
   // 8-bit Windows-1251; a carriage return separates lines. While it is open
   // the window takes no input and `owner` (when given) keeps its timers.
-  virtual void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
-                              IModalOwner* owner) = 0;
+  virtual void ShowMessageBox(const std::string& caption, const std::string& text,
+                              TMessageKind kind, IModalOwner* owner) = 0;
 
   // Draws the form: its viewer's scene through its camera, and the panels
   // lying over the viewer.

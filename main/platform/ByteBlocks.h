@@ -34,7 +34,8 @@ class TPlainByteBlock {
   // Byte by byte, the smaller of the two.
   static TPlainByteBlock Min(const TPlainByteBlock& a, const TPlainByteBlock& b) {
     TPlainByteBlock block;
-    for (int i = 0; i < 16; ++i) block.bytes_[i] = a.bytes_[i] < b.bytes_[i] ? a.bytes_[i] : b.bytes_[i];
+    for (int i = 0; i < 16; ++i)
+      block.bytes_[i] = a.bytes_[i] < b.bytes_[i] ? a.bytes_[i] : b.bytes_[i];
     return block;
   }
 
@@ -88,7 +89,8 @@ class TSse2ByteBlock {
   // range test, done as a signed one on bytes moved by 0x80.
   uint32_t Letters() const {
     const __m128i lower = _mm_or_si128(block_, _mm_set1_epi8(0x20));
-    const __m128i shifted = _mm_xor_si128(_mm_sub_epi8(lower, _mm_set1_epi8('a')), _mm_set1_epi8(-128));
+    const __m128i shifted =
+        _mm_xor_si128(_mm_sub_epi8(lower, _mm_set1_epi8('a')), _mm_set1_epi8(-128));
     return Mask(_mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(26 - 128))));
   }
   void StoreReplacing(uint8_t* to, uint8_t from, uint8_t by) const {

@@ -90,7 +90,8 @@ std::string Utf8ToAnsi(std::string_view utf8) {
       out += '?';
       break;
     }
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    for (size_t k = 1; k < len; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     out += CodePointToAnsi(cp);
     i += len;
   }

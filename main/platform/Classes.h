@@ -22,7 +22,8 @@ class TMethod<R(Args...)> {
   TMethod() = default;
   template <class T>
   TMethod(T* object, R (T::*routine)(Args...))
-      : object_(object), call_([object, routine](Args... args) { return (object->*routine)(args...); }) {}
+      : object_(object),
+        call_([object, routine](Args... args) { return (object->*routine)(args...); }) {}
 
   explicit operator bool() const { return static_cast<bool>(call_); }
   R operator()(Args... args) const { return call_(args...); }

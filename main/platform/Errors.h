@@ -33,7 +33,8 @@ class EFCreateError : public Exception {
 // Pascal-style text file errors ("File not found", "Invalid numeric input", ...).
 class EInOutError : public Exception {
  public:
-  EInOutError(int errorCode, std::string message) : Exception(std::move(message)), ErrorCode(errorCode) {}
+  EInOutError(int errorCode, std::string message)
+      : Exception(std::move(message)), ErrorCode(errorCode) {}
   int ErrorCode;
 };
 

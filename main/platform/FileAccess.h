@@ -20,7 +20,8 @@ constexpr TFileHandle kNoFileHandle = -1;
 // `identity` what the file was when it was opened. Raises EFCreateError
 // (fmCreate) or EFOpenError with the full path and the system's reason; a
 // folder is refused.
-TFileHandle OpenStreamFile(const std::string& gamePath, uint16_t mode, std::string& path, TFileIdentity& identity);
+TFileHandle OpenStreamFile(const std::string& gamePath, uint16_t mode, std::string& path,
+                           TFileIdentity& identity);
 
 void CloseStreamFile(TFileHandle file) noexcept;
 

@@ -201,7 +201,8 @@ bool TApplication::ProcessMessages() {
     // Nothing animates: sleep until input or the next timer.
     double wait = 0.1, now = backend_.Now();
     for (const TTimer* timer : mainForm_->Timers())
-      if (timer->enabled_ && timer->scheduled_) wait = std::min(wait, std::max(0.0, timer->due_ - now));
+      if (timer->enabled_ && timer->scheduled_)
+        wait = std::min(wait, std::max(0.0, timer->due_ - now));
     backend_.WaitEvent(wait);
   }
   return true;
@@ -228,6 +229,8 @@ void ShowMessage(const std::string& text) {
   if (Application) Application->ShowBox(Application->Title, text, TMessageKind::Information);
 }
 
-bool IsKeyDown(int virtualKey) { return Application && Application->Backend().IsKeyDown(virtualKey); }
+bool IsKeyDown(int virtualKey) {
+  return Application && Application->Backend().IsKeyDown(virtualKey);
+}
 
 }  // namespace platform

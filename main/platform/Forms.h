@@ -22,7 +22,9 @@ class TControl {
  public:
   int Left = 0, Top = 0, Width = 0, Height = 0;
   bool Visible = true;
-  bool Contains(int x, int y) const { return x >= Left && x < Left + Width && y >= Top && y < Top + Height; }
+  bool Contains(int x, int y) const {
+    return x >= Left && x < Left + Width && y >= Top && y < Top + Height;
+  }
 };
 
 enum TBevelCut { bvNone, bvLowered, bvRaised };

@@ -43,8 +43,8 @@ bool Overlap(const Box& a, const Box& b) {
 bool OrderAlwaysMatters(const TDrawState& s) { return !s.depthTest || s.blend != TBlend::Opaque; }
 
 bool SameKey(const TBatch& batch, const TFramePlan::Item& item) {
-  return batch.state == item.state && batch.texture == item.texture && batch.sampler == item.sampler &&
-         batch.mode == item.quad.mode;
+  return batch.state == item.state && batch.texture == item.texture &&
+         batch.sampler == item.sampler && batch.mode == item.quad.mode;
 }
 
 // Starts a batch for an item at the end of `list`.
@@ -67,7 +67,8 @@ TPixelBox PixelsOf(const TQuad& q, const TSpaceSetup& setup, const TPixelBox& cl
     for (float t : {q.t0, q.t1}) {
       float x = q.x0 + (q.x1 - q.x0) * s, y = q.y0 + (q.y1 - q.y0) * t;
       float w = m[3] * x + m[7] * y + m[11] * q.z + m[15];
-      float cx = (m[0] * x + m[4] * y + m[8] * q.z + m[12]) / w, cy = (m[1] * x + m[5] * y + m[9] * q.z + m[13]) / w;
+      float cx = (m[0] * x + m[4] * y + m[8] * q.z + m[12]) / w,
+            cy = (m[1] * x + m[5] * y + m[9] * q.z + m[13]) / w;
       float px = static_cast<float>(v[0]) + (cx * 0.5f + 0.5f) * static_cast<float>(v[2]);
       float py = static_cast<float>(v[1]) + (cy * 0.5f + 0.5f) * static_cast<float>(v[3]);
       // Not a number: the quad may be anywhere.
@@ -80,8 +81,9 @@ TPixelBox PixelsOf(const TQuad& q, const TSpaceSetup& setup, const TPixelBox& cl
   auto cut = [](float value, int low, int high) {
     return static_cast<int>(std::clamp(value, static_cast<float>(low), static_cast<float>(high)));
   };
-  TPixelBox box{cut(std::floor(minX) - 1, clip.x0, clip.x1), cut(std::floor(minY) - 1, clip.y0, clip.y1),
-                cut(std::ceil(maxX) + 1, clip.x0, clip.x1), cut(std::ceil(maxY) + 1, clip.y0, clip.y1)};
+  TPixelBox box{
+      cut(std::floor(minX) - 1, clip.x0, clip.x1), cut(std::floor(minY) - 1, clip.y0, clip.y1),
+      cut(std::ceil(maxX) + 1, clip.x0, clip.x1), cut(std::ceil(maxY) + 1, clip.y0, clip.y1)};
   if (box.x0 >= box.x1 || box.y0 >= box.y1) box = {clip.x0, clip.y0, clip.x0, clip.y0};
   return box;
 }
@@ -100,7 +102,8 @@ void TFramePlan::Begin(const TSpaceSetup (&spaces)[3], const TDepthMapping& worl
   prepared_ = usesDepth_ = ranked_ = false;
 }
 
-void TFramePlan::Add(const TDrawState& state, uint32_t texture, uint32_t sampler, const TQuad& quad) {
+void TFramePlan::Add(const TDrawState& state, uint32_t texture, uint32_t sampler,
+                     const TQuad& quad) {
   Item item{state, texture, texture ? sampler : 0, quad, 0, quad.z};
   if (!texture) item.quad.mode = kUntextured;
   items_.push_back(item);
@@ -129,13 +132,15 @@ void TFramePlan::RankWorld() {
       items_[i].rank = kClipped;
       continue;
     }
-    depth[i] = static_cast<uint32_t>(std::lround((static_cast<double>(ndc) * 0.5 + 0.5) * kDepthUnits));
+    depth[i] =
+        static_cast<uint32_t>(std::lround((static_cast<double>(ndc) * 0.5 + 0.5) * kDepthUnits));
     order_[kept++] = i;
   }
   order_.resize(kept);
   // Nearest first; on a tie the later one first, as it is the one that shows.
-  std::sort(order_.begin(), order_.end(),
-            [&depth](uint32_t a, uint32_t b) { return depth[a] != depth[b] ? depth[a] < depth[b] : a > b; });
+  std::sort(order_.begin(), order_.end(), [&depth](uint32_t a, uint32_t b) {
+    return depth[a] != depth[b] ? depth[a] < depth[b] : a > b;
+  });
   for (size_t r = 0; r < order_.size(); ++r) {
     Item& item = items_[order_[r]];
     item.rank = static_cast<uint32_t>(r);
@@ -152,7 +157,8 @@ void TFramePlan::Prepare() {
   if (prepared_) return;
   prepared_ = true;
   RankWorld();
-  while (worldItems_ < items_.size() && items_[worldItems_].state.space == TSpace::World) ++worldItems_;
+  while (worldItems_ < items_.size() && items_[worldItems_].state.space == TSpace::World)
+    ++worldItems_;
   size_t first = 0;
   for (size_t i = 1; i <= items_.size(); ++i) {
     if (i < items_.size() && items_[i].state.space == items_[first].state.space) continue;
@@ -178,7 +184,8 @@ void TFramePlan::ScheduleRanked(size_t first, size_t last) {
 }
 
 void TFramePlan::GroupRanked(std::vector<uint32_t>& items, std::vector<TBatch>& out) const {
-  std::sort(items.begin(), items.end(), [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
+  std::sort(items.begin(), items.end(),
+            [this](uint32_t a, uint32_t b) { return items_[a].rank < items_[b].rank; });
   const size_t base = out.size();
   for (uint32_t i : items) {
     const Item& item = items_[i];
@@ -248,7 +255,8 @@ bool TFramePlan::PlanMovingBoxes(const std::vector<uint8_t>& still, int width, i
       movingArea += static_cast<long>(box.x1 - box.x0) * (box.y1 - box.y0);
     }
   }
-  if (stillCount == 0 || moving_.size() > kMaxMovingBoxes || movingArea * 2 > static_cast<long>(width) * height)
+  if (stillCount == 0 || moving_.size() > kMaxMovingBoxes ||
+      movingArea * 2 > static_cast<long>(width) * height)
     return false;
 
   // Every quad reaching into each moving rectangle, nearest first.
@@ -258,7 +266,8 @@ bool TFramePlan::PlanMovingBoxes(const std::vector<uint8_t>& still, int width, i
     pick_.clear();
     for (size_t i = 0; i < worldEnd; ++i) {
       const TPixelBox& b = itemBoxes_[i];
-      if (items_[i].rank != kClipped && b.x0 < box.x1 && box.x0 < b.x1 && b.y0 < box.y1 && box.y0 < b.y1)
+      if (items_[i].rank != kClipped && b.x0 < box.x1 && box.x0 < b.x1 && b.y0 < box.y1 &&
+          box.y0 < b.y1)
         pick_.push_back(static_cast<uint32_t>(i));
     }
     GroupRanked(pick_, boxBatches_);

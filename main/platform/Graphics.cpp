@@ -89,11 +89,18 @@ void CheckHeaders(const std::string& b) {
   bool known = false;
   switch (compression) {
     case kRgb:
-      known = bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8 || bpp == 15 || bpp == 16 || bpp == 24 || bpp == 32;
+      known = bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8 || bpp == 15 || bpp == 16 || bpp == 24 ||
+              bpp == 32;
       break;
-    case kRle8: known = bpp == 8; break;
-    case kRle4: known = bpp == 4; break;
-    case kBitFields: known = bpp == 16 || bpp == 32; break;
+    case kRle8:
+      known = bpp == 8;
+      break;
+    case kRle4:
+      known = bpp == 4;
+      break;
+    case kBitFields:
+      known = bpp == 16 || bpp == 32;
+      break;
   }
   if (!known) throw EInvalidGraphic();
 
@@ -101,16 +108,19 @@ void CheckHeaders(const std::string& b) {
   int64_t tables = 0;
   if (bpp <= 8) {
     int64_t colours = int64_t{1} << bpp;
-    if (coloursUsed != 0 && coloursUsed < colours) colours = coloursUsed;  // more than fit: the decoder clamps too
+    if (coloursUsed != 0 && coloursUsed < colours)
+      colours = coloursUsed;  // more than fit: the decoder clamps too
     tables = colours * (infoSize == 12 ? 3 : 4);
   } else if (compression == kBitFields && infoSize == 40) {
     tables = 3 * 4;
   }
-  if (14 + static_cast<int64_t>(infoSize) + tables > static_cast<int64_t>(offBits)) throw EInvalidGraphic();
+  if (14 + static_cast<int64_t>(infoSize) + tables > static_cast<int64_t>(offBits))
+    throw EInvalidGraphic();
 
   const int64_t dataBytes = static_cast<int64_t>(b.size()) - offBits;
   if (compression == kRle8 || compression == kRle4) {
-    if (width * height > std::max(kRlePixelsAlwaysAllowed, dataBytes * kMaxRlePixelsPerByte)) throw EInvalidGraphic();
+    if (width * height > std::max(kRlePixelsAlwaysAllowed, dataBytes * kMaxRlePixelsPerByte))
+      throw EInvalidGraphic();
   } else {
     int64_t rowBytes = ((width * bpp + 31) / 32) * 4;
     if (rowBytes * height > dataBytes) throw EInvalidGraphic();
@@ -177,7 +187,8 @@ void ForgetPicture(const TImageData* picture) {
     }
     for (const auto& key : keys->second.settled) {
       auto settled = cache.settled.find(key);
-      if (settled != cache.settled.end() && settled->second.picture.expired()) cache.settled.erase(settled);
+      if (settled != cache.settled.end() && settled->second.picture.expired())
+        cache.settled.erase(settled);
     }
     cache.keysOf.erase(keys);
   }
@@ -193,13 +204,15 @@ struct PictureDeleter {
 };
 
 TPicture Intern(TImageData&& data) {
-  data.Hash = HashPixels(data.Pixels, Fnv1a(&data.Width, sizeof data.Width, Fnv1a(&data.Height, sizeof data.Height)));
+  data.Hash = HashPixels(
+      data.Pixels, Fnv1a(&data.Width, sizeof data.Width, Fnv1a(&data.Height, sizeof data.Height)));
   auto& cache = Cache();
   TPicture existing;  // released after the lock, as it may be the last user
   std::lock_guard lock(cache.mutex);
   auto& slot = cache.byContent[data.Hash];
   existing = slot.lock();
-  if (existing && existing->Width == data.Width && existing->Height == data.Height && existing->Pixels == data.Pixels)
+  if (existing && existing->Width == data.Width && existing->Height == data.Height &&
+      existing->Pixels == data.Pixels)
     return existing;
   TPicture picture(new TImageData(std::move(data)), PictureDeleter());
   slot = picture;
@@ -243,7 +256,8 @@ TPicture DecodeBitmap(const std::string& bytes) {
   TPicture picture = DecodeWithSdl(bytes);
   std::lock_guard lock(cache.mutex);
   auto& files = cache.byFile[key];
-  std::erase_if(files, [&](const DecodedFile& f) { return f.picture.expired() || f.bytes == bytes; });
+  std::erase_if(files,
+                [&](const DecodedFile& f) { return f.picture.expired() || f.bytes == bytes; });
   files.push_back({bytes, picture});
   auto& fileKeys = cache.keysOf[picture.get()].files;
   if (std::find(fileKeys.begin(), fileKeys.end(), key) == fileKeys.end()) fileKeys.push_back(key);
@@ -283,7 +297,8 @@ TPicture LoadBitmapFile(const std::string& gamePath) {
     std::lock_guard lock(cache.mutex);
     cache.settled[key] = {id, picture};
     auto& settledKeys = cache.keysOf[picture.get()].settled;
-    if (std::find(settledKeys.begin(), settledKeys.end(), key) == settledKeys.end()) settledKeys.push_back(key);
+    if (std::find(settledKeys.begin(), settledKeys.end(), key) == settledKeys.end())
+      settledKeys.push_back(key);
   }
   return picture;
 }

@@ -21,7 +21,9 @@ struct TImageData {
   // Content hash of size and pixels.
   uint64_t Hash = 0;
 
-  const uint8_t* PixelAt(int x, int y) const { return &Pixels[(static_cast<size_t>(y) * Width + x) * 4]; }
+  const uint8_t* PixelAt(int x, int y) const {
+    return &Pixels[(static_cast<size_t>(y) * Width + x) * 4];
+  }
 };
 
 // An immutable picture; null means "no picture".

@@ -46,6 +46,7 @@ struct TReduction {
   TGLMinFilter min;
   bool anisotropic;
 };
-TReduction ReductionOf(const TGLTexture& texture, int width, int height, double pixelsX, double pixelsY);
+TReduction ReductionOf(const TGLTexture& texture, int width, int height, double pixelsX,
+                       double pixelsY);
 
 }  // namespace platform

@@ -15,6 +15,8 @@ void TObjectBlocks::StartBlock() {
   end_ = next_ + kSlotsPerBlock * kSlotSize;
 }
 
-void TObjectBlocks::ReleaseBlock(TBlockHeader* block) noexcept { FreeSystemBlock(block, kBlockSize); }
+void TObjectBlocks::ReleaseBlock(TBlockHeader* block) noexcept {
+  FreeSystemBlock(block, kBlockSize);
+}
 
 }  // namespace platform

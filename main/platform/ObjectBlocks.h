@@ -82,9 +82,12 @@ class TObjectBlocks {
   };
 
   static TBlockHeader* BlockOf(void* slot) {
-    return reinterpret_cast<TBlockHeader*>(reinterpret_cast<std::uintptr_t>(slot) & ~(kBlockSize - 1));
+    return reinterpret_cast<TBlockHeader*>(reinterpret_cast<std::uintptr_t>(slot) &
+                                           ~(kBlockSize - 1));
   }
-  static char* FirstSlot(TBlockHeader* block) { return reinterpret_cast<char*>(block) + kHeaderSize; }
+  static char* FirstSlot(TBlockHeader* block) {
+    return reinterpret_cast<char*>(block) + kHeaderSize;
+  }
 
   void StartBlock();
   static void ReleaseBlock(TBlockHeader* block) noexcept;

@@ -12,7 +12,8 @@ namespace platform {
 
 TGLBaseSceneObject::TGLBaseSceneObject(TGLScene* scene) : scene_(scene) {}
 
-TGLBaseSceneObject::TGLBaseSceneObject(TGLBaseSceneObject* parent) : scene_(parent->scene_), parent_(parent) {
+TGLBaseSceneObject::TGLBaseSceneObject(TGLBaseSceneObject* parent)
+    : scene_(parent->scene_), parent_(parent) {
   TGLBaseSceneObject* first = parent->firstChild_;
   if (first) {
     TGLBaseSceneObject* last = first->prev_;

@@ -167,7 +167,14 @@ enum TGLMinFilter : uint8_t {
   miLinearMipmapLinear,
 };
 enum TGLTextureFilteringQuality : uint8_t { tfIsotropic, tfAnisotropic };
-enum TBlendingMode : uint8_t { bmOpaque, bmTransparency, bmAdditive, bmAlphaTest50, bmAlphaTest100, bmModulate };
+enum TBlendingMode : uint8_t {
+  bmOpaque,
+  bmTransparency,
+  bmAdditive,
+  bmAlphaTest50,
+  bmAlphaTest100,
+  bmModulate
+};
 
 class TGLTexture {
  public:

@@ -88,7 +88,8 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (end > size_) {
     Reserve(end);
     // Writing past the end first fills the gap with zeros.
-    if (static_cast<size_t>(pos_) > size_) std::memset(bytes_ + size_, 0, static_cast<size_t>(pos_) - size_);
+    if (static_cast<size_t>(pos_) > size_)
+      std::memset(bytes_ + size_, 0, static_cast<size_t>(pos_) - size_);
     size_ = end;
   }
   std::memcpy(bytes_ + pos_, buffer, static_cast<size_t>(count));
@@ -146,7 +147,8 @@ int64_t TFileStream::ReadDirect(void* buffer, int64_t count) {
   int64_t pos = CurrentPosition();
   int64_t done = 0;
   while (done < count) {
-    const int64_t n = ReadStreamFileAt(file_, static_cast<uint8_t*>(buffer) + done, count - done, pos + done);
+    const int64_t n =
+        ReadStreamFileAt(file_, static_cast<uint8_t*>(buffer) + done, count - done, pos + done);
     if (n == 0) {
       if (pos + done < size_) size_ = pos + done;
       break;
@@ -179,7 +181,8 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
   int64_t pos = Position();
   int64_t done = 0;
   while (done < count) {
-    const int64_t n = WriteStreamFileAt(file_, static_cast<const uint8_t*>(buffer) + done, count - done, pos + done);
+    const int64_t n = WriteStreamFileAt(file_, static_cast<const uint8_t*>(buffer) + done,
+                                        count - done, pos + done);
     if (n <= 0) break;
     done += n;
   }

@@ -83,7 +83,9 @@ class TMemoryStream : public TStream {
   // Appends one byte at the current position (the element text builder).
   void WriteByte(uint8_t byte);
   const uint8_t* Memory() const { return bytes_; }
-  std::string DataString() const { return std::string(reinterpret_cast<const char*>(bytes_), size_); }
+  std::string DataString() const {
+    return std::string(reinterpret_cast<const char*>(bytes_), size_);
+  }
   // Grows with every change of the bytes (writes, Clear), so that a reader
   // can tell whether what it has looked at still stands.
   uint64_t Changes() const { return changes_; }
@@ -191,11 +193,11 @@ class TFileStream : public TStream {
   static constexpr size_t kBufferSize = 64 * 1024;
   int64_t CurrentPosition() const;
   intptr_t file_ = -1;  // a descriptor or a handle (FileAccess.h)
-  std::string path_;  // as opened, relative or absolute
+  std::string path_;    // as opened, relative or absolute
   mutable std::string fullPath_;
   std::unique_ptr<uint8_t[]> buffer_;  // made at the first buffered read
-  int64_t bufferStart_ = 0;  // file offset of buffer_[0]
-  int64_t bufferFill_ = 0;   // valid bytes in buffer_
+  int64_t bufferStart_ = 0;            // file offset of buffer_[0]
+  int64_t bufferFill_ = 0;             // valid bytes in buffer_
   int64_t size_ = 0;
   TFileIdentity identity_;
 };

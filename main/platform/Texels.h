@@ -16,7 +16,8 @@ namespace platform {
 // bottom-right pixel as displayed); pixels of exactly its red, green and blue
 // get alpha 0, all others alpha 255. Gamma then maps each colour channel c to
 // round(255 * (c / 255) ^ (1 / gamma)); gamma 1 (or not positive) changes nothing.
-std::vector<uint8_t> PrepareTexels(const TImageData& picture, TGLTextureImageAlpha alpha, float gamma);
+std::vector<uint8_t> PrepareTexels(const TImageData& picture, TGLTextureImageAlpha alpha,
+                                   float gamma);
 
 // The next smaller mipmap level of RGBA texels: half the width and height
 // (at least 1), each texel the rounded mean of the 2 x 2 texels it covers

@@ -16,7 +16,9 @@ constexpr int kFileNotFound = 2;
 constexpr int kInvalidNumericInput = 106;
 constexpr size_t kMaxNumberWordLength = 32;
 
-[[noreturn]] void ThrowInvalidNumber() { throw EInOutError(kInvalidNumericInput, "Invalid numeric input"); }
+[[noreturn]] void ThrowInvalidNumber() {
+  throw EInOutError(kInvalidNumericInput, "Invalid numeric input");
+}
 
 // The first word of the file: white space skipped, then at most
 // kMaxNumberWordLength characters up to the next white space.

@@ -69,9 +69,11 @@ class LauncherTest : public testing::Test {
   // The launcher playing `level` (a file or a level number) from elsewhere().
   std::unique_ptr<MainRun> LaunchLevel(const std::string& level) {
     fs::create_directories(scratchRoot());
-    return std::make_unique<MainRun>(
-        std::vector<std::string>{tree.Launcher(), "--level", level}, elsewhere().string(),
-        Environment{{"HOME", home().string()}, {"XDG_DATA_HOME", xdg().string()}, {"TMPDIR", scratchRoot().string()}});
+    return std::make_unique<MainRun>(std::vector<std::string>{tree.Launcher(), "--level", level},
+                                     elsewhere().string(),
+                                     Environment{{"HOME", home().string()},
+                                                 {"XDG_DATA_HOME", xdg().string()},
+                                                 {"TMPDIR", scratchRoot().string()}});
   }
 
   // Waits for the menu, clicks its exit button and waits for the game's end.
@@ -124,8 +126,10 @@ TEST_F(LauncherTest, PreparesTheXdgFolderAndTheGameSavesThere) {
   EXPECT_EQ(Read(work / "Save"), "1\r\n");
   EXPECT_TRUE(fs::is_empty(elsewhere())) << "files written where the launcher was started";
   EXPECT_FALSE(fs::exists(home() / ".local")) << "XDG_DATA_HOME was not used";
-  EXPECT_EQ(Snapshot(fs::path(SOURCE_DIR) / "assets"), repositoryBefore) << "the repository changed";
-  EXPECT_EQ(run->Stderr().find("alkash-street:"), std::string::npos) << "the launcher complained: " << run->Stderr();
+  EXPECT_EQ(Snapshot(fs::path(SOURCE_DIR) / "assets"), repositoryBefore)
+      << "the repository changed";
+  EXPECT_EQ(run->Stderr().find("alkash-street:"), std::string::npos)
+      << "the launcher complained: " << run->Stderr();
 }
 
 // Without XDG_DATA_HOME the folder is under ~/.local/share. What the player
@@ -153,7 +157,8 @@ TEST_F(LauncherTest, PlayersOwnFilesSurviveAndOldLinksOfOursFollow) {
   EXPECT_EQ(fs::read_symlink(work / "level3"), fs::path(tree.Data()) / "level3");
   EXPECT_EQ(fs::read_symlink(work / "level4"), fs::path(sandbox.Path()) / "checkout/assets/level4");
   EXPECT_EQ(Read(work / "Save"), "3\r\n") << "the player's own Save was replaced, or not written";
-  EXPECT_NE(run->Stderr().find("kept your own level1 level2 level4 in " + work.string()), std::string::npos)
+  EXPECT_NE(run->Stderr().find("kept your own level1 level2 level4 in " + work.string()),
+            std::string::npos)
       << run->Stderr();
 }
 
@@ -167,8 +172,8 @@ TEST_F(LauncherTest, SecondLaunchWhileTheGamePlaysSaysSo) {
 
   auto second = Launch({}, true);
   EXPECT_EQ(second->Process().WaitForExit(20s), std::optional<int>(1)) << second->Stderr();
-  EXPECT_EQ(second->Stderr(), "alkash-street: the game or its showreel is already running in " + work.string() +
-                                  ": one at a time there\n");
+  EXPECT_EQ(second->Stderr(), "alkash-street: the game or its showreel is already running in " +
+                                  work.string() + ": one at a time there\n");
 
   Exit(*run);
   EXPECT_EQ(Read(work / "Save"), "1\r\n");
@@ -206,8 +211,8 @@ TEST_F(LauncherTest, LevelPlaysTheFileAndLeavesThePlayersFolderAlone) {
   std::string field;
   for (int row = -14; row <= -3; ++row) {
     for (int column = -6; column <= 6; ++column) {
-      field += "<GRASS>\nPosX= \"" + std::to_string(column) + ".5\"\nPosY= \"" + std::to_string(row) +
-               ".5\"\n</GRASS>\n";
+      field += "<GRASS>\nPosX= \"" + std::to_string(column) + ".5\"\nPosY= \"" +
+               std::to_string(row) + ".5\"\n</GRASS>\n";
     }
   }
   Write(elsewhere() / "field", field);
@@ -239,7 +244,8 @@ TEST_F(LauncherTest, LevelPlaysTheFileAndLeavesThePlayersFolderAlone) {
 
   EXPECT_EQ(Snapshot(work), workBefore) << "the player's folder changed";
   EXPECT_TRUE(fs::is_empty(scratchRoot)) << "the scratch folder stayed";
-  EXPECT_EQ(run.Stderr().find("alkash-street:"), std::string::npos) << "the launcher complained: " << run.Stderr();
+  EXPECT_EQ(run.Stderr().find("alkash-street:"), std::string::npos)
+      << "the launcher complained: " << run.Stderr();
 }
 
 // Processes but `except` whose working folder lies in `root` (or lay there
@@ -249,7 +255,8 @@ std::vector<std::string> ProcessesWorkingIn(const fs::path& root, pid_t except) 
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
     const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(except)) continue;
+    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(except))
+      continue;
     std::error_code unreadable;
     const std::string cwd = fs::read_symlink(entry.path() / "cwd", unreadable).string();
     if (!unreadable && cwd.rfind(root.string() + "/", 0) == 0) found.push_back(pid + " in " + cwd);
@@ -266,11 +273,13 @@ TEST_F(LauncherTest, EndingTheLauncherEndsTheGameBeforeItsScratchFolderGoes) {
   ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
   ASSERT_TRUE(run.WaitForPicture("the menu", MenuShown, 30s)) << run.Stderr();
   const pid_t launcher = run.Process().Pid();
-  ASSERT_EQ(ProcessesWorkingIn(scratchRoot, launcher).size(), 1u) << "the game runs in its scratch folder";
+  ASSERT_EQ(ProcessesWorkingIn(scratchRoot, launcher).size(), 1u)
+      << "the game runs in its scratch folder";
 
   ASSERT_EQ(kill(launcher, SIGTERM), 0);
   EXPECT_EQ(run.Process().WaitForExit(20s), std::optional<int>(0)) << run.Stderr();
-  EXPECT_EQ(ProcessesWorkingIn(scratchRoot, launcher), std::vector<std::string>{}) << "a game was left running";
+  EXPECT_EQ(ProcessesWorkingIn(scratchRoot, launcher), std::vector<std::string>{})
+      << "a game was left running";
   EXPECT_TRUE(fs::is_empty(scratchRoot)) << "the scratch folder stayed";
 }
 

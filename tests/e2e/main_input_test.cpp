@@ -7,7 +7,6 @@
 // window manager's close button, shows the game's letters, and lets the
 // window timers tick.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <chrono>
@@ -34,7 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 std::string Element(const char* kind, float x, float y, int type) {
   char text[160];
-  std::snprintf(text, sizeof text, "<%s>\nPosX= \"%.2f\"\nPosY= \"%.2f\"\nType= \"%d.00\"\nRoll= \"0.00\"\n</%s>\n",
+  std::snprintf(text, sizeof text,
+                "<%s>\nPosX= \"%.2f\"\nPosY= \"%.2f\"\nType= \"%d.00\"\nRoll= \"0.00\"\n</%s>\n",
                 kind, x, y, type, kind);
   return text;
 }
@@ -85,7 +85,8 @@ std::optional<float> PlayerX(const Screenshot& s, const FigureColours& figure) {
 }
 
 testing::AssertionResult Dismiss(MainRun& run, unsigned long box) {
-  if (!testsupport::PressReturnIn(box)) return testing::AssertionFailure() << "xdotool could not press Return";
+  if (!testsupport::PressReturnIn(box))
+    return testing::AssertionFailure() << "xdotool could not press Return";
   if (!WaitUntil([&] { return !run.MessageBox().has_value(); }, 15s))
     return testing::AssertionFailure() << "the box stayed";
   return testing::AssertionSuccess();
@@ -108,7 +109,8 @@ class TestDisplay {
 
   // A small window of the test's own at the screen's top-left corner, mapped.
   unsigned long OwnWindow() {
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 100, 80, 0, 0, 0xFFFFFF);
+    window_ =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 100, 80, 0, 0, 0xFFFFFF);
     XSelectInput(display_, window_, StructureNotifyMask);
     XMapWindow(display_, window_);
     XEvent event;
@@ -222,7 +224,8 @@ TEST_F(MainInputTest, KeyReleasedDuringTheLevelBoxDoesNotMoveThePlayer) {
   const testing::AssertionResult atStart = run.WaitForPicture(
       "level 2 from its start (grass at the middle height, the player below it)",
       [&](const Screenshot& s) {
-        return Playing(s) && MostlyGreen(s, WorldSquare(-2.5f, -8, -8, 8)) && PlayerX(s, figure_).has_value();
+        return Playing(s) && MostlyGreen(s, WorldSquare(-2.5f, -8, -8, 8)) &&
+               PlayerX(s, figure_).has_value();
       },
       15s, &seen);
   ASSERT_TRUE(atStart) << "released " << std::chrono::duration<double>(closed - released).count()
@@ -247,7 +250,8 @@ TEST_F(MainInputTest, EscapeTapAnswersTheIntroBoxAndIsNotSeenAfterIt) {
   const std::optional<unsigned long> box = run.WaitForMessageBox(30s);
   ASSERT_TRUE(box) << "no intro box";
   ASSERT_TRUE(run.Input().Tap("Escape", 60ms));
-  ASSERT_TRUE(WaitUntil([&] { return !run.MessageBox().has_value(); }, 15s)) << "Escape did not close the box";
+  ASSERT_TRUE(WaitUntil([&] { return !run.MessageBox().has_value(); }, 15s))
+      << "Escape did not close the box";
 
   Screenshot first;
   ASSERT_TRUE(run.WaitForPicture("the street after the intro", Playing, 15s, &first))
@@ -306,9 +310,11 @@ TEST_F(MainInputTest, KeyHeldThroughTheIntroBoxMovesThePlayerByTheBoxsTime) {
         return same;
       },
       15s, &still));
-  EXPECT_GE(*x, 0.5f + boxOpen - 0.3f) << "the box's " << boxOpen << " s did not move the player: "
-                                        << MainRun::Keep(still, "after the intro");
-  EXPECT_LE(*x, 0.5f + held + 0.3f) << "held " << held << " s in all: " << MainRun::Keep(still, "after the intro");
+  EXPECT_GE(*x, 0.5f + boxOpen - 0.3f)
+      << "the box's " << boxOpen
+      << " s did not move the player: " << MainRun::Keep(still, "after the intro");
+  EXPECT_LE(*x, 0.5f + held + 0.3f)
+      << "held " << held << " s in all: " << MainRun::Keep(still, "after the intro");
 }
 
 // Keys are the keyboard's, not the focused window's: with a window of the
@@ -319,8 +325,8 @@ TEST_F(MainInputTest, KeysAreSeenWhileAnotherWindowHasTheFocus) {
   run.ClickAt(kStartX, kStartY);
   Screenshot start;
   ASSERT_TRUE(run.WaitForPicture(
-      "the player in the street", [&](const Screenshot& s) { return Playing(s) && PlayerX(s, figure_); }, 30s,
-      &start));
+      "the player in the street",
+      [&](const Screenshot& s) { return Playing(s) && PlayerX(s, figure_); }, 30s, &start));
   const float startX = *PlayerX(start, figure_);
 
   TestDisplay x;
@@ -380,8 +386,9 @@ TEST_F(MainInputTest, ClickOnStartDuringAnErrorBoxDoesNothingAfterIt) {
       },
       30s))
       << "the game neither ended nor showed a box";
-  EXPECT_FALSE(second.has_value()) << "the click made during the box started a game: "
-                                   << MainRun::Keep(testsupport::CaptureWindow(*second), "second box");
+  EXPECT_FALSE(second.has_value())
+      << "the click made during the box started a game: "
+      << MainRun::Keep(testsupport::CaptureWindow(*second), "second box");
   const std::optional<int> exitCode = run.Process().WaitForExit(second ? 1s : 30s);
   ASSERT_TRUE(exitCode.has_value());
   EXPECT_EQ(*exitCode, 0) << run.Stderr();
@@ -396,19 +403,22 @@ using platform::TMessageKind;
 
 // The box's pixels against the game's own painting of the same box (the same
 // code and font files): they match to the pixel.
-testing::AssertionResult LooksAsPainted(const Screenshot& seen, const platform::TBoxPixels& painted) {
+testing::AssertionResult LooksAsPainted(const Screenshot& seen,
+                                        const platform::TBoxPixels& painted) {
   if (seen.Width() != painted.width || seen.Height() != painted.height)
-    return testing::AssertionFailure() << "the box is " << seen.Width() << " x " << seen.Height() << ", painted "
-                                       << painted.width << " x " << painted.height;
+    return testing::AssertionFailure() << "the box is " << seen.Width() << " x " << seen.Height()
+                                       << ", painted " << painted.width << " x " << painted.height;
   int differ = 0;
   for (int y = 0; y < painted.height; ++y)
     for (int x = 0; x < painted.width; ++x) {
       const uint32_t p = painted.At(x, y);
-      const Pixel want{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
+      const Pixel want{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                       static_cast<uint8_t>(p)};
       if (!testsupport::Near(seen.At(x, y), want, 2)) ++differ;
     }
   if (differ == 0) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << differ << " pixels differ from the painting: " << MainRun::Keep(seen, "box");
+  return testing::AssertionFailure()
+         << differ << " pixels differ from the painting: " << MainRun::Keep(seen, "box");
 }
 
 // Waits until the box shows the painting (it may still be drawing its first
@@ -453,15 +463,18 @@ TEST_F(MainInputTest, ReturnTapWithRightHeldAnswersTheLevelBox) {
   // "Уровень 2" in the game's own letters, Cyrillic included.
   TMessageBoxPainter painter;
   const std::string text = platform::Utf8ToAnsi("Уровень 2");
-  const TMessageBoxLayout layout = painter.Layout("main", text, TMessageKind::Information, x.ScreenWidth(),
-                                                  x.ScreenHeight());
+  const TMessageBoxLayout layout =
+      painter.Layout("main", text, TMessageKind::Information, x.ScreenWidth(), x.ScreenHeight());
   const platform::TBoxPixels painted = painter.Paint(layout, platform::TButtonLook::Normal);
-  ASSERT_GE(painter.TextWidth(text), 5 * painter.TextWidth("2")) << "the font lacks the Cyrillic letters";
+  ASSERT_GE(painter.TextWidth(text), 5 * painter.TextWidth("2"))
+      << "the font lacks the Cyrillic letters";
   ASSERT_GE(Ink(painted, layout.text), 100);
   EXPECT_TRUE(ShowsAsPainted(*box, painted));
   const Rect at = x.Placement(*box), game = x.Placement(run.Window().Id());
-  EXPECT_NEAR((at.left + at.right) / 2, (game.left + game.right) / 2, 1) << "not centred over the game window";
-  EXPECT_NEAR((at.top + at.bottom) / 2, (game.top + game.bottom) / 2, 1) << "not centred over the game window";
+  EXPECT_NEAR((at.left + at.right) / 2, (game.left + game.right) / 2, 1)
+      << "not centred over the game window";
+  EXPECT_NEAR((at.top + at.bottom) / 2, (game.top + game.bottom) / 2, 1)
+      << "not centred over the game window";
 
   ASSERT_TRUE(run.Input().Tap("Return", 60ms));
   ASSERT_TRUE(WaitUntil([&] { return !run.MessageBox().has_value(); }, 15s))
@@ -491,11 +504,13 @@ TEST_F(MainInputTest, ReturnTapWithRightHeldAnswersTheLevelBox) {
   for (int i = 0; i < 3; ++i) {
     const std::string score = ScorePixels(seen);
     ASSERT_TRUE(run.WaitForPicture(
-        "the score changing", [&](const Screenshot& s) { return ScorePixels(s) != score; }, 15s, &seen));
+        "the score changing", [&](const Screenshot& s) { return ScorePixels(s) != score; }, 15s,
+        &seen));
   }
   const std::optional<float> later = PlayerX(seen, figure_);
   ASSERT_TRUE(later.has_value());
-  EXPECT_NEAR(*later, *stopped, 0.02f) << "the player moved with Right let go: " << MainRun::Keep(seen, "later");
+  EXPECT_NEAR(*later, *stopped, 0.02f)
+      << "the player moved with Right let go: " << MainRun::Keep(seen, "later");
 
   x.AskToClose(run.Window().Id());
   const std::optional<int> exitCode = run.Process().WaitForExit(30s);
@@ -527,8 +542,8 @@ TEST_P(BoxAnswerTest, AnswerClosesTheStartUpErrorBox) {
       break;
     case BoxAnswer::ClickOk: {
       TMessageBoxPainter painter;
-      const TMessageBoxLayout layout =
-          painter.Layout("main", "Invalid numeric input.", TMessageKind::Error, x.ScreenWidth(), x.ScreenHeight());
+      const TMessageBoxLayout layout = painter.Layout(
+          "main", "Invalid numeric input.", TMessageKind::Error, x.ScreenWidth(), x.ScreenHeight());
       ASSERT_TRUE(ShowsAsPainted(*box, painter.Paint(layout, platform::TButtonLook::Normal)));
       ASSERT_TRUE(run.Input().ClickAt(*box, layout.button.x + layout.button.width / 2,
                                       layout.button.y + layout.button.height / 2));
@@ -554,7 +569,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, BoxAnswerTest,
                                          BoxAnswer{"Escape", BoxAnswer::Key, "Escape"},
                                          BoxAnswer{"ClickOnOk", BoxAnswer::ClickOk, nullptr},
                                          BoxAnswer{"CloseButton", BoxAnswer::CloseButton, nullptr}),
-                         [](const testing::TestParamInfo<BoxAnswer>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<BoxAnswer>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A signal to end the program (SIGTERM, as the launcher passes it on) is
 // not held up by an open box: the box gives way and the game ends.
@@ -582,7 +599,8 @@ TEST_F(MainInputTest, SplashTimerTicksWhileTheStartUpErrorBoxIsOpen) {
   // is gone; the box lies in the middle, this corner is clear of it.
   const Rect corner{10, 10, 160, 100};
   auto splashGone = [&](const Screenshot& s) {
-    const int light = s.Count(corner, [](Pixel p) { return p.r >= 200 && p.g >= 200 && p.b >= 200; });
+    const int light =
+        s.Count(corner, [](Pixel p) { return p.r >= 200 && p.g >= 200 && p.b >= 200; });
     return light * 20 >= (corner.right - corner.left) * (corner.bottom - corner.top) * 19;
   };
   ASSERT_TRUE(run.WaitForPicture("the splash gone behind the open box", splashGone, 20s))
@@ -600,8 +618,8 @@ TEST_F(MainInputTest, LongMessageWrapsInsideTheScreen) {
   std::string value;
   for (int i = 0; i < 12; ++i) value += "Очень длинное сообщение об ошибке ";
   for (int i = 0; i < 150; ++i) value += "Ж";
-  const std::string level =
-      "<GRASS>\nPosX= \"" + platform::Utf8ToAnsi(value) + "\"\nPosY= \"0.00\"\nType= \"0.00\"\n</GRASS>\n";
+  const std::string level = "<GRASS>\nPosX= \"" + platform::Utf8ToAnsi(value) +
+                            "\"\nPosY= \"0.00\"\nType= \"0.00\"\n</GRASS>\n";
   MainRun run("1\r\n", {{"level1", level}});
   ToMenu(run);
   TestDisplay x;
@@ -623,7 +641,8 @@ TEST_F(MainInputTest, LongMessageWrapsInsideTheScreen) {
       painter.Layout("main", message, TMessageKind::Error, x.ScreenWidth(), x.ScreenHeight());
   EXPECT_GE(layout.lines.size(), 6u);
   EXPECT_EQ(layout.shownLines, static_cast<int>(layout.lines.size()));
-  for (const std::string& line : layout.lines) EXPECT_LE(painter.TextWidth(line), layout.text.width);
+  for (const std::string& line : layout.lines)
+    EXPECT_LE(painter.TextWidth(line), layout.text.width);
   EXPECT_TRUE(ShowsAsPainted(*box, painter.Paint(layout, platform::TButtonLook::Normal)));
   const Rect at = x.Placement(*box);
   EXPECT_GE(at.left, 0);

@@ -40,10 +40,14 @@ TEST_P(MainLocaleTest, IntroBoxDrawsItsRussianText) {
   // The text stands above the OK button, which keeps the box's lowest 50
   // pixels; with the letters dropped only a few stops and commas are drawn.
   const Pixel background = picture.At(2, 2);
-  const int textPixels = picture.Count({0, 0, picture.Width(), picture.Height() - 50}, [&](Pixel p) {
-    return std::abs(p.r - background.r) + std::abs(p.g - background.g) + std::abs(p.b - background.b) > 100;
-  });
-  EXPECT_GE(textPixels, 1000) << "the box's Russian text is missing: " << MainRun::Keep(picture, "intro box");
+  const int textPixels =
+      picture.Count({0, 0, picture.Width(), picture.Height() - 50}, [&](Pixel p) {
+        return std::abs(p.r - background.r) + std::abs(p.g - background.g) +
+                   std::abs(p.b - background.b) >
+               100;
+      });
+  EXPECT_GE(textPixels, 1000) << "the box's Russian text is missing: "
+                              << MainRun::Keep(picture, "intro box");
   ASSERT_TRUE(testsupport::PressReturnIn(*box));
   ASSERT_TRUE(WaitUntil([&] { return !run.MessageBox().has_value(); }, 15s)) << "the box stayed";
 }
@@ -51,7 +55,9 @@ TEST_P(MainLocaleTest, IntroBoxDrawsItsRussianText) {
 INSTANTIATE_TEST_SUITE_P(Environments, MainLocaleTest,
                          testing::Values(LocaleCase{"NoLocale", std::nullopt},
                                          LocaleCase{"Utf8LocaleNotInstalled", "xx_YY.UTF-8"}),
-                         [](const testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<LocaleCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace maintest

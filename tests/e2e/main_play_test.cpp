@@ -51,14 +51,16 @@ TEST(MainPlayTest, StartWalkToLevelTwoEscapeAndExit) {
   Screenshot menu;
   ASSERT_TRUE(run.WaitForPicture("the menu after the splash", MenuShown, 30s, &menu));
   EXPECT_GE(std::chrono::steady_clock::now() - windowSeen, 1500ms) << "the splash went too early";
-  EXPECT_EQ(CountWhite(menu, kScoreArea), 0) << "score shown in the menu: " << MainRun::Keep(menu, "menu");
+  EXPECT_EQ(CountWhite(menu, kScoreArea), 0)
+      << "score shown in the menu: " << MainRun::Keep(menu, "menu");
 
   // Start: the street with the player, the score at the top right.
   run.ClickAt(kStartX, kStartY);
   Screenshot play;
   ASSERT_TRUE(run.WaitForPicture(
       "the street after the start",
-      [](const Screenshot& s) { return !MenuShown(s) && CountWhite(s, kScoreArea) >= 15; }, 30s, &play));
+      [](const Screenshot& s) { return !MenuShown(s) && CountWhite(s, kScoreArea) >= 15; }, 30s,
+      &play));
   // The first step put the camera two units above the player (0.5, -10).
   const Rect player = WorldSquare(0.5f, -10, -8, 2);
   const Rect street = WorldSquare(-1.5f, -10, -8, 2);
@@ -68,36 +70,46 @@ TEST(MainPlayTest, StartWalkToLevelTwoEscapeAndExit) {
   const int vividBeside = play.Count(street, [&](Pixel p) { return AnyNear(figure.vivid, p); });
   EXPECT_EQ(keyed, 0) << "key colour on screen: " << MainRun::Keep(play, "play");
   EXPECT_GE(vivid, 300) << "player not drawn: " << MainRun::Keep(play, "play");
-  EXPECT_LE(vividBeside, 30) << "the figure's colours are all over the street: " << MainRun::Keep(play, "play");
-  EXPECT_GE(throughKey, 1000) << "the street does not show around the figure: " << MainRun::Keep(play, "play");
+  EXPECT_LE(vividBeside, 30) << "the figure's colours are all over the street: "
+                             << MainRun::Keep(play, "play");
+  EXPECT_GE(throughKey, 1000) << "the street does not show around the figure: "
+                              << MainRun::Keep(play, "play");
 
   // Points grow every frame, and the score shows it.
   const std::string firstScore = Pixels(play, kScoreArea);
-  ASSERT_TRUE(run.WaitForPicture("the score changing",
-                                 [&](const Screenshot& s) { return Pixels(s, kScoreArea) != firstScore; }, 15s));
+  ASSERT_TRUE(run.WaitForPicture(
+      "the score changing",
+      [&](const Screenshot& s) { return Pixels(s, kScoreArea) != firstScore; }, 15s));
 
   // Hold Up until the level changes: the game stops in its message box.
   run.KeyDown("Up");
   const std::optional<unsigned long> box = run.WaitForMessageBox(120s);
   run.KeyUp("Up");
-  ASSERT_TRUE(box.has_value()) << "no level box after walking up: " << MainRun::Keep(run.Capture(), "walked");
+  ASSERT_TRUE(box.has_value()) << "no level box after walking up: "
+                               << MainRun::Keep(run.Capture(), "walked");
   // "Уровень 2": with the Cyrillic dropped (no UTF-8 locale, no fonts) only
   // the "2" would be drawn.
   const Screenshot boxPicture = testsupport::CaptureWindow(*box);
   ASSERT_FALSE(boxPicture.Empty());
   const Pixel boxBackground = boxPicture.At(2, boxPicture.Height() / 2);
-  const int textPixels = boxPicture.Count({0, 0, boxPicture.Width(), boxPicture.Height() * 45 / 100}, [&](Pixel p) {
-    return std::abs(p.r - boxBackground.r) + std::abs(p.g - boxBackground.g) + std::abs(p.b - boxBackground.b) > 100;
-  });
-  EXPECT_GE(textPixels, 80) << "the box's text is missing: " << MainRun::Keep(boxPicture, "level box");
+  const int textPixels =
+      boxPicture.Count({0, 0, boxPicture.Width(), boxPicture.Height() * 45 / 100}, [&](Pixel p) {
+        return std::abs(p.r - boxBackground.r) + std::abs(p.g - boxBackground.g) +
+                   std::abs(p.b - boxBackground.b) >
+               100;
+      });
+  EXPECT_GE(textPixels, 80) << "the box's text is missing: "
+                            << MainRun::Keep(boxPicture, "level box");
   EXPECT_TRUE(run.Process().Running());
   ASSERT_TRUE(testsupport::PressReturnIn(*box));
   ASSERT_TRUE(WaitUntil([&] { return !run.MessageBox().has_value(); }, 15s)) << "the box stayed";
 
   // Escape, held until the menu is back (keys are polled once a frame).
-  ASSERT_TRUE(run.WaitForPicture("the street after the box", [](const Screenshot& s) { return !MenuShown(s); }, 15s));
+  ASSERT_TRUE(run.WaitForPicture(
+      "the street after the box", [](const Screenshot& s) { return !MenuShown(s); }, 15s));
   run.KeyDown("Escape");
-  const testing::AssertionResult menuAgain = run.WaitForPicture("the menu after Escape", MenuShown, 30s);
+  const testing::AssertionResult menuAgain =
+      run.WaitForPicture("the menu after Escape", MenuShown, 30s);
   run.KeyUp("Escape");
   ASSERT_TRUE(menuAgain);
   EXPECT_FALSE(run.MessageBox().has_value());

@@ -1,9 +1,8 @@
 #include "main_run.h"
 
+#include <SDL.h>
 #include <dirent.h>
 #include <signal.h>
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cctype>
@@ -34,7 +33,8 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
     std::istringstream rest(line.substr(close + 1));
     std::string state;
     pid_t parent = 0;
-    if (rest >> state >> parent && parent == pid) children.push_back(static_cast<pid_t>(std::stoi(entry->d_name)));
+    if (rest >> state >> parent && parent == pid)
+      children.push_back(static_cast<pid_t>(std::stoi(entry->d_name)));
   }
   ::closedir(proc);
   return children;
@@ -73,7 +73,8 @@ FigureColours ReadFigure(const std::string& path) {
         sumX += x + 0.5;
         ++vividPixels;
       }
-      if (std::find(colours.figure.begin(), colours.figure.end(), p) != colours.figure.end()) continue;
+      if (std::find(colours.figure.begin(), colours.figure.end(), p) != colours.figure.end())
+        continue;
       colours.figure.push_back(p);
       if (hi - lo > 40) colours.vivid.push_back(p);
     }
@@ -105,7 +106,8 @@ MainRun::MainRun(const std::string& saveContent, const std::map<std::string, std
     std::filesystem::copy(std::string(ASSETS_DIR) + "/" + name, dir_.File(name),
                           std::filesystem::copy_options::recursive);
   }
-  for (const auto& [name, content] : ownFiles) std::ofstream(dir_.File(name), std::ios::binary) << content;
+  for (const auto& [name, content] : ownFiles)
+    std::ofstream(dir_.File(name), std::ios::binary) << content;
   std::ofstream(dir_.File("Save"), std::ios::binary) << saveContent;
   Start({MAIN_BIN}, dir_.Path(), environment);
 }

@@ -1,7 +1,8 @@
 // One run of the real `main` binary for end-to-end tests: a temporary
 // working directory with the shipped pictures and levels linked and a "Save"
 // of the test's own, the game window found by its title and driven through
-// XTEST (real key and button events), its pixels read back with xwd. Needs DISPLAY (./check sets it).
+// XTEST (real key and button events), its pixels read back with xwd. Needs DISPLAY (./check sets
+// it).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,9 +34,11 @@ inline constexpr int kWidth = kMainFormWidth, kHeight = kMainFormHeight;
 inline constexpr int kStartX = testsupport::kMenuButtonX, kStartY = testsupport::kStartButtonY;
 inline constexpr int kExitX = testsupport::kMenuButtonX, kExitY = testsupport::kExitButtonY;
 inline constexpr Rect kStartCaption{testsupport::kCaptionLeft, testsupport::kStartCaptionTop,
-                                    testsupport::kCaptionLeft + 300, testsupport::kStartCaptionTop + 20};
+                                    testsupport::kCaptionLeft + 300,
+                                    testsupport::kStartCaptionTop + 20};
 inline constexpr Rect kExitCaption{testsupport::kCaptionLeft, testsupport::kExitCaptionTop,
-                                   testsupport::kCaptionLeft + 111, testsupport::kExitCaptionTop + 20};
+                                   testsupport::kCaptionLeft + 111,
+                                   testsupport::kExitCaptionTop + 20};
 // The score text starts at (600, 10).
 inline constexpr Rect kScoreArea{598, 8, 688, 34};
 
@@ -66,7 +69,8 @@ class MainRun {
   // folders named in `copied` are copied rather than linked, so that the test
   // may change what is in them. `environment` goes on top of the usual
   // variables.
-  explicit MainRun(const std::string& saveContent, const std::map<std::string, std::string>& ownFiles = {},
+  explicit MainRun(const std::string& saveContent,
+                   const std::map<std::string, std::string>& ownFiles = {},
                    const std::vector<std::string>& copied = {},
                    const std::map<std::string, std::optional<std::string>>& environment = {});
   // Starts `argv` instead (the installed launcher, which runs the game) in
@@ -100,9 +104,11 @@ class MainRun {
   // Captures until `test` holds; on timeout the last picture is kept as a
   // PPM file named in the failure message.
   template <typename Test>
-  testing::AssertionResult WaitForPicture(const std::string& what, Test test, std::chrono::milliseconds timeout = 20s,
+  testing::AssertionResult WaitForPicture(const std::string& what, Test test,
+                                          std::chrono::milliseconds timeout = 20s,
                                           Screenshot* seen = nullptr) {
-    return testsupport::WaitForPicture([this] { return Capture(); }, "main", what, test, timeout, 50ms, seen);
+    return testsupport::WaitForPicture([this] { return Capture(); }, "main", what, test, timeout,
+                                       50ms, seen);
   }
 
   // Writes `picture` where it outlives the run and returns the path.

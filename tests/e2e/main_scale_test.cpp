@@ -41,15 +41,23 @@ class BigScreen {
           std::filesystem::exists("/tmp/.X11-unix/X" + number))
         continue;
       ChildProcess::Options options;
-      options.argv = {"Xvfb", ":" + number, "-screen", "0",
+      options.argv = {"Xvfb",
+                      ":" + number,
+                      "-screen",
+                      "0",
                       std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
-                      "-nolisten", "tcp", "-noreset"};
+                      "-nolisten",
+                      "tcp",
+                      "-noreset"};
       auto server = std::make_unique<ChildProcess>(options);
       ::setenv("DISPLAY", (":" + number).c_str(), 1);
-      WaitUntil([&] { return !server->Running() || RunCommand({"xdpyinfo"}).exitCode == 0; }, 10s, 50ms);
+      WaitUntil([&] { return !server->Running() || RunCommand({"xdpyinfo"}).exitCode == 0; }, 10s,
+                50ms);
       // Another server may have taken the number meanwhile: ours must be the one up.
-      if (server->Running() && RunCommand({"xdpyinfo"}).exitCode == 0) server_ = std::move(server);
-      else if (server->Running()) Stop(*server);
+      if (server->Running() && RunCommand({"xdpyinfo"}).exitCode == 0)
+        server_ = std::move(server);
+      else if (server->Running())
+        Stop(*server);
     }
     if (!server_) Restore();
   }
@@ -69,8 +77,10 @@ class BigScreen {
     server.WaitForExit(5s);
   }
   void Restore() const {
-    if (previous_.empty()) ::unsetenv("DISPLAY");
-    else ::setenv("DISPLAY", previous_.c_str(), 1);
+    if (previous_.empty())
+      ::unsetenv("DISPLAY");
+    else
+      ::setenv("DISPLAY", previous_.c_str(), 1);
   }
 
   std::string previous_;
@@ -125,13 +135,16 @@ int Differences(const Screenshot& a, const Screenshot& b, std::optional<Rect> sk
   int n = 0;
   for (int y = 0; y < a.Height(); ++y)
     for (int x = 0; x < a.Width(); ++x) {
-      if (skip && x >= skip->left && x < skip->right && y >= skip->top && y < skip->bottom) continue;
+      if (skip && x >= skip->left && x < skip->right && y >= skip->top && y < skip->bottom)
+        continue;
       if (!(a.At(x, y) == b.At(x, y))) ++n;
     }
   return n;
 }
 
-bool InLevel(const Screenshot& picture) { return !MenuShown(picture) && CountWhite(picture, kScoreArea) >= 15; }
+bool InLevel(const Screenshot& picture) {
+  return !MenuShown(picture) && CountWhite(picture, kScoreArea) >= 15;
+}
 
 // The pictures of the unscaled game: its menu, and its level once the
 // picture has settled (two captures alike but for the score).
@@ -154,7 +167,8 @@ void CaptureUnscaled(Unscaled& out) {
   ASSERT_TRUE(run.WaitForPicture(
       "the unscaled level, settled",
       [&](const Screenshot& s) {
-        const bool settled = InLevel(s) && !previous.Empty() && Differences(s, previous, kScoreArea) == 0;
+        const bool settled =
+            InLevel(s) && !previous.Empty() && Differences(s, previous, kScoreArea) == 0;
         previous = s;
         return settled;
       },
@@ -176,7 +190,8 @@ TEST_P(MainScaleTest, SamePictureEnlargedAndTheButtonsWhereTheyShow) {
   Unscaled unscaled;
   ASSERT_NO_FATAL_FAILURE(CaptureUnscaled(unscaled));
 
-  MainRun run("1\r\n", {{"level1", StillLevel()}}, {}, {{"ALKASH_STREET_SCALE", std::to_string(n)}});
+  MainRun run("1\r\n", {{"level1", StillLevel()}}, {},
+              {{"ALKASH_STREET_SCALE", std::to_string(n)}});
   run.Input().MoveTo(0, 0);
   ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
   // N times as large, centred on the screen.
@@ -189,7 +204,8 @@ TEST_P(MainScaleTest, SamePictureEnlargedAndTheButtonsWhereTheyShow) {
   // The menu: the unscaled picture, captions included, pixel for pixel.
   Screenshot menu;
   ASSERT_TRUE(run.WaitForPicture(
-      "the scaled menu", [&](const Screenshot& s) { return Differences(Reduced(s, n, 0, 0), unscaled.menu) == 0; },
+      "the scaled menu",
+      [&](const Screenshot& s) { return Differences(Reduced(s, n, 0, 0), unscaled.menu) == 0; },
       30s, &menu))
       << "unscaled: " << MainRun::Keep(unscaled.menu, "unscaled menu");
   int mixed = -1;
@@ -202,11 +218,12 @@ TEST_P(MainScaleTest, SamePictureEnlargedAndTheButtonsWhereTheyShow) {
   const int y = n * kStartY;
   run.ClickAt(n * kStartHitLeft - 1, y);
   run.Input().MoveTo(run.Window().Id(), n * kStartHitLeft, y);
-  ASSERT_TRUE(run.WaitForPicture("the start button lit, still in the menu", [&](const Screenshot& s) {
-    const Screenshot game = Reduced(s, n, 0, 0);
-    return MenuShown(game) && Differences(game, unscaled.menu, std::nullopt) > 0 &&
-           Differences(game, unscaled.menu, kStartButton) == 0;
-  }));
+  ASSERT_TRUE(
+      run.WaitForPicture("the start button lit, still in the menu", [&](const Screenshot& s) {
+        const Screenshot game = Reduced(s, n, 0, 0);
+        return MenuShown(game) && Differences(game, unscaled.menu, std::nullopt) > 0 &&
+               Differences(game, unscaled.menu, kStartButton) == 0;
+      }));
   // The same for the row above the rectangle: the pointer there darkens
   // the button, on its first row it lights it again.
   run.ClickAt(n * kStartX, n * kStartHitTop - 1);
@@ -214,11 +231,12 @@ TEST_P(MainScaleTest, SamePictureEnlargedAndTheButtonsWhereTheyShow) {
     return Differences(Reduced(s, n, 0, 0), unscaled.menu) == 0;
   }));
   run.Input().MoveTo(run.Window().Id(), n * kStartX, n * kStartHitTop);
-  ASSERT_TRUE(run.WaitForPicture("the start button lit from above, still in the menu", [&](const Screenshot& s) {
-    const Screenshot game = Reduced(s, n, 0, 0);
-    return MenuShown(game) && Differences(game, unscaled.menu, std::nullopt) > 0 &&
-           Differences(game, unscaled.menu, kStartButton) == 0;
-  }));
+  ASSERT_TRUE(run.WaitForPicture(
+      "the start button lit from above, still in the menu", [&](const Screenshot& s) {
+        const Screenshot game = Reduced(s, n, 0, 0);
+        return MenuShown(game) && Differences(game, unscaled.menu, std::nullopt) > 0 &&
+               Differences(game, unscaled.menu, kStartButton) == 0;
+      }));
 
   // A click on the first pixel inside starts the game.
   run.ClickAt(n * kStartHitLeft, n * kStartHitTop);
@@ -239,8 +257,11 @@ TEST_P(MainScaleTest, SamePictureEnlargedAndTheButtonsWhereTheyShow) {
   EXPECT_EQ(run.Stderr(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, MainScaleTest, testing::Values(ScaleCase{"Scale2", 2}, ScaleCase{"Scale3", 3}),
-                         [](const testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Scales, MainScaleTest,
+                         testing::Values(ScaleCase{"Scale2", 2}, ScaleCase{"Scale3", 3}),
+                         [](const testing::TestParamInfo<ScaleCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(MainFullscreenTest, FillsTheScreenWithTheCentredPictureOnBlack) {
   BigScreen screen;
@@ -258,10 +279,13 @@ TEST(MainFullscreenTest, FillsTheScreenWithTheCentredPictureOnBlack) {
   EXPECT_EQ(geometry.bottom, kScreenHeight);
 
   // 2400 x 1600 holds the picture three times enlarged, at (168, 131).
-  constexpr int n = 3, left = (kScreenWidth - n * kWidth) / 2, top = (kScreenHeight - n * kHeight) / 2;
+  constexpr int n = 3, left = (kScreenWidth - n * kWidth) / 2,
+                top = (kScreenHeight - n * kHeight) / 2;
   const Rect picture{left, top, left + n * kWidth, top + n * kHeight};
   auto border = [&](const Screenshot& s) {
-    const int all = s.Count({0, 0, s.Width(), s.Height()}, [](Pixel p) { return p == Pixel{0, 0, 0}; });
+    const int all = s.Count({0, 0, s.Width(), s.Height()}, [](Pixel p) {
+      return p == Pixel{0, 0, 0};
+    });
     const int inside = s.Count(picture, [](Pixel p) { return p == Pixel{0, 0, 0}; });
     return all - inside;
   };
@@ -271,7 +295,8 @@ TEST(MainFullscreenTest, FillsTheScreenWithTheCentredPictureOnBlack) {
       "the menu centred on black",
       [&](const Screenshot& s) {
         return s.Width() == kScreenWidth && s.Height() == kScreenHeight &&
-               Differences(Reduced(s, n, left, top), unscaled.menu) == 0 && border(s) == kBorderPixels;
+               Differences(Reduced(s, n, left, top), unscaled.menu) == 0 &&
+               border(s) == kBorderPixels;
       },
       30s, &menu))
       << "unscaled: " << MainRun::Keep(unscaled.menu, "unscaled menu");
@@ -299,7 +324,9 @@ TEST(MainScaleValueTest, ABadValueIsReportedAndTheWindowStaysAsItWas) {
   EXPECT_EQ(geometry.right - geometry.left, kWidth);
   EXPECT_EQ(geometry.bottom - geometry.top, kHeight);
   EXPECT_TRUE(run.WaitForPicture("the menu", MenuShown, 30s));
-  EXPECT_EQ(run.Stderr(), "main: ALKASH_STREET_SCALE ignored: \"9\" is neither a scale 1..8 nor \"fullscreen\"\n");
+  EXPECT_EQ(
+      run.Stderr(),
+      "main: ALKASH_STREET_SCALE ignored: \"9\" is neither a scale 1..8 nor \"fullscreen\"\n");
   EXPECT_TRUE(run.Process().Running());
 }
 

@@ -15,7 +15,8 @@ constexpr auto kPause = 250ms;  // the demo's pause after each accepted space
 TEST(Showreel, EndsWithZeroWhenTheWindowManagerAsksItToClose) {
   ShowreelRun demo;
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+  ASSERT_TRUE(
+      demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
   ASSERT_TRUE(demo.Window().RequestClose());
   EXPECT_EQ(demo.Process().WaitForExit(10s), std::optional<int>(0)) << demo.Stderr();
 }
@@ -23,7 +24,8 @@ TEST(Showreel, EndsWithZeroWhenTheWindowManagerAsksItToClose) {
 TEST(Showreel, EndsWithZeroOnEscapeWhileTheVoiceSpeaks) {
   ShowreelRun demo;
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+  ASSERT_TRUE(
+      demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
   for (int screen = 1; screen <= 3; ++screen) ASSERT_TRUE(demo.Advance(screen));
   // Screen 3 stops the menu music, so what is heard from now on is speech.
   demo.Skip(0.3);
@@ -34,7 +36,8 @@ TEST(Showreel, EndsWithZeroOnEscapeWhileTheVoiceSpeaks) {
 TEST(Showreel, SpaceHeldMovesOneScreenPerPause) {
   ShowreelRun demo;
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+  ASSERT_TRUE(
+      demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
 
   // Held down, space moves on one screen, pauses, moves on again: the screens
   // come in order, and the skull cannot come before four pauses have passed.
@@ -67,7 +70,8 @@ TEST(Showreel, CarriesOnSilentlyWhenTheSoundOutputFails) {
   options.environment["SDL_DISKAUDIOFILE"] = "/dev/full";
   ShowreelRun demo(options);
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+  ASSERT_TRUE(
+      demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
   for (int screen = 1; screen <= 4; ++screen) ASSERT_TRUE(demo.Advance(screen)) << demo.Stderr();
   demo.Press("F4");
   EXPECT_TRUE(demo.Process().Running());

@@ -85,12 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoB3dModel", Without("ninja.b3d"), "ninja.b3d", true},
         FailureCase{"NoMd2Model", Without("sydney.md2"), "sydney.md2", true},
         // Cut short, these would hang (B3D) or crash (MD2) the engine's loaders.
-        FailureCase{"CutB3dModel", Cut("ninja.b3d", 2000), "cannot load the model \"ninja.b3d\"", true},
-        FailureCase{"CutMd2Model", Cut("sydney.md2", 3000), "cannot load the model \"sydney.md2\"", true},
+        FailureCase{"CutB3dModel", Cut("ninja.b3d", 2000), "cannot load the model \"ninja.b3d\"",
+                    true},
+        FailureCase{"CutMd2Model", Cut("sydney.md2", 3000), "cannot load the model \"sydney.md2\"",
+                    true},
         // Found by fuzzing: its weights name vertices the engine never read,
         // and its loader crashed on them.
-        FailureCase{"FuzzedB3dModel", Replaced("ninja.b3d", SOURCE_DIR "/tests/showreel/data/b3d_bone_null.b3d"),
-                    "cannot load the model \"ninja.b3d\": a BONE chunk names a vertex that is not there\n", true}),
+        FailureCase{
+            "FuzzedB3dModel",
+            Replaced("ninja.b3d", SOURCE_DIR "/tests/showreel/data/b3d_bone_null.b3d"),
+            "cannot load the model \"ninja.b3d\": a BONE chunk names a vertex that is not there\n",
+            true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace

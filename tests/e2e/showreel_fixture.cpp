@@ -76,13 +76,13 @@ testing::AssertionResult ShowreelRun::Advance(int next) {
         5s, 30ms);
     if (seen == next) return testing::AssertionSuccess();
     if (seen != next - 1) {
-      return testing::AssertionFailure() << "space on screen " << next - 1 << " led to screen "
-                                         << seen << ", not " << next
-                                         << "; picture: " << Keep(last, "after space");
+      return testing::AssertionFailure()
+             << "space on screen " << next - 1 << " led to screen " << seen << ", not " << next
+             << "; picture: " << Keep(last, "after space");
     }
   }
-  return testing::AssertionFailure() << "screen " << next << " never came after " << kPresses
-                                     << " presses of space";
+  return testing::AssertionFailure()
+         << "screen " << next << " never came after " << kPresses << " presses of space";
 }
 
 Screenshot ShowreelRun::Capture() const { return window_.value().Capture(); }

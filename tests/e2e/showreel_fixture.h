@@ -94,7 +94,8 @@ class ShowreelRun {
   template <typename Test>
   testing::AssertionResult WaitForPicture(const std::string& what, Test test,
                                           std::chrono::milliseconds timeout = 15s) {
-    return testsupport::WaitForPicture([this] { return Capture(); }, "showreel", what, test, timeout, 30ms);
+    return testsupport::WaitForPicture([this] { return Capture(); }, "showreel", what, test,
+                                       timeout, 30ms);
   }
 
   // Writes `picture` where it outlives the run and returns the path.

@@ -37,7 +37,8 @@ class PickRun : public ShowreelRun {
   // the pointer, then a wait until the camera has taken it and put the
   // pointer back in the middle.
   testing::AssertionResult Turn(double yaw, double pitch) {
-    if (!PointerInTheMiddle()) return testing::AssertionFailure() << "the pointer is not in the middle";
+    if (!PointerInTheMiddle())
+      return testing::AssertionFailure() << "the pointer is not in the middle";
     const int x = kCentreX + static_cast<int>(std::lround(yaw / kDegreesAcross * kWidth));
     const int y = kCentreY + static_cast<int>(std::lround(pitch / kDegreesAcross * kHeight));
     if (!Input().MoveTo(Window().Id(), x, y)) return testing::AssertionFailure() << "no pointer";
@@ -55,24 +56,28 @@ class PickRun : public ShowreelRun {
 TEST(Showreel, ThePickRayFindsBothFiguresAndTheMarkerStaysPutOnAMiss) {
   PickRun demo;
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+  ASSERT_TRUE(
+      demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
   ASSERT_TRUE(demo.Advance(1));
   ASSERT_TRUE(demo.Advance(2));
 
   // The first ray meets the MD2 figure's hat: marker and red triangle there.
-  EXPECT_TRUE(demo.WaitForPicture("the marker and the hit triangle on the MD2 figure", [](const Screenshot& s) {
-    return MarkerAt(s, kCentreX, kCentreY) && RedPixelsNearTheMiddle(s) >= 15;
-  }));
+  EXPECT_TRUE(demo.WaitForPicture(
+      "the marker and the hit triangle on the MD2 figure", [](const Screenshot& s) {
+        return MarkerAt(s, kCentreX, kCentreY) && RedPixelsNearTheMiddle(s) >= 15;
+      }));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return demo.PointerInTheMiddle(); }, 10s))
       << "the camera should hold the pointer in the middle";
 
   // Looking 20 degrees higher the ray meets nothing: no triangle, and the
   // marker stays at the last hit point, which now shows that much lower.
   ASSERT_TRUE(demo.Turn(0, -20));
-  const int markerY = kCentreY + static_cast<int>(std::lround(kFocalPixels * std::tan(20 * M_PI / 180)));
-  EXPECT_TRUE(demo.WaitForPicture("the marker left at the hat, below the middle", [&](const Screenshot& s) {
-    return MarkerAt(s, kCentreX, markerY) && !MarkerAt(s, kCentreX, kCentreY);
-  }));
+  const int markerY =
+      kCentreY + static_cast<int>(std::lround(kFocalPixels * std::tan(20 * M_PI / 180)));
+  EXPECT_TRUE(
+      demo.WaitForPicture("the marker left at the hat, below the middle", [&](const Screenshot& s) {
+        return MarkerAt(s, kCentreX, markerY) && !MarkerAt(s, kCentreX, kCentreY);
+      }));
   for (int i = 0; i < 3; ++i) {
     const Screenshot missed = demo.Capture();
     ASSERT_EQ(RedPixelsNearTheMiddle(missed), 0)

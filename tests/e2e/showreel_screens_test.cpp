@@ -7,8 +7,8 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <utility>
 #include <tuple>
+#include <utility>
 
 #include "showreel_fixture.h"
 
@@ -203,7 +203,8 @@ long VoluntarySwitches(pid_t pid) {
 TEST(Showreel, PastTheLastScreenTheLoopKeepsItsPace) {
   ShowreelRun demo;
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("the boar", [](const Screenshot& s) { return Near(s.At(385, 330), kBoarBody, 6); }));
+  ASSERT_TRUE(demo.WaitForPicture(
+      "the boar", [](const Screenshot& s) { return Near(s.At(385, 330), kBoarBody, 6); }));
   // A press whose release comes within the same frame is not seen (the 3D
   // screen's frames are slow on a busy machine): press until the skull shows.
   const auto skull = [](const Screenshot& s) { return s.At(700, 600) == kScreen4Clear; };

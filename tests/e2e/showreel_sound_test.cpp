@@ -22,7 +22,8 @@ constexpr double kSettle = 0.3, kWindow = 1.0;
 TEST(Showreel, PlaysTheSoundOfEachScreen) {
   ShowreelRun demo;
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+  ASSERT_TRUE(
+      demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
 
   // Screen 0: the start music.
   demo.Skip(kSettle);

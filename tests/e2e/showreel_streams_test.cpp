@@ -54,13 +54,12 @@ ShowreelRun::Options WithToneSounds() {
       const double hz = tone.hz;
       const bool oink = std::string(tone.stream) == "oink";
       const double seconds = oink ? kOinkSeconds : kToneSeconds;
-      testsupport::WriteOgg(dir.File(tone.file), AudioCapture::kRate, 2, seconds,
-                            [hz, oink](double t, int) {
-                              const double level =
-                                  oink ? kOinkFrom + (kOinkTo - kOinkFrom) * t / kOinkSeconds
-                                       : kLoud;
-                              return level * std::sin(2 * M_PI * hz * t);
-                            });
+      testsupport::WriteOgg(
+          dir.File(tone.file), AudioCapture::kRate, 2, seconds, [hz, oink](double t, int) {
+            const double level =
+                oink ? kOinkFrom + (kOinkTo - kOinkFrom) * t / kOinkSeconds : kLoud;
+            return level * std::sin(2 * M_PI * hz * t);
+          });
     }
   };
   return options;
@@ -104,7 +103,8 @@ Heard ListenAfterSettling(ShowreelRun& demo) {
 TEST(Showreel, EachScreenPlaysItsOwnStreamsAndStopsThoseBefore) {
   ShowreelRun demo(WithToneSounds());
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+  ASSERT_TRUE(
+      demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
 
   struct Expected {
     int screen;
@@ -114,11 +114,8 @@ TEST(Showreel, EachScreenPlaysItsOwnStreamsAndStopsThoseBefore) {
   // Each screen stops the stream of the one before it; the voice speaks on
   // screen 3 only, since screen 4 pauses it for good.
   const std::vector<Expected> table = {
-      {0, {"start"}, false},
-      {1, {"warning"}, false},
-      {2, {"menu"}, false},
-      {3, {}, true},
-      {4, {"thunderstorm"}, false},
+      {0, {"start"}, false}, {1, {"warning"}, false},      {2, {"menu"}, false},
+      {3, {}, true},         {4, {"thunderstorm"}, false},
   };
   for (const Expected& e : table) {
     if (e.screen > 0) {
@@ -149,8 +146,8 @@ TEST(Showreel, EachScreenPlaysItsOwnStreamsAndStopsThoseBefore) {
   demo.Press("F4", 400ms);
   demo.Skip(kOinkSeconds);
   {
-    const Heard heard = Analyse(
-        demo.Audio().Mono(beforeOink, beforeOink + AudioCapture::FramesIn(kOinkSeconds)));
+    const Heard heard =
+        Analyse(demo.Audio().Mono(beforeOink, beforeOink + AudioCapture::FramesIn(kOinkSeconds)));
     SCOPED_TRACE("F4 past screen 4: " + heard.Describe());
     EXPECT_EQ(heard.streams.count("oink"), 1u) << "F4 should oink past the last screen";
   }
@@ -173,7 +170,8 @@ std::vector<double> OinkLevels(const std::vector<float>& mix) {
 TEST(Showreel, HoldingF4PlaysTheOinkOnceThroughWithoutRestartingIt) {
   ShowreelRun demo(WithToneSounds());
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+  ASSERT_TRUE(
+      demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
   demo.Skip(kSettle);
 
   // Hold F4 until the output holds a second of the oink, then let go.
@@ -185,7 +183,8 @@ TEST(Showreel, HoldingF4PlaysTheOinkOnceThroughWithoutRestartingIt) {
         const std::vector<float> mix = demo.Audio().Mono(from, demo.Audio().Frames());
         const std::vector<double> levels = OinkLevels(mix);
         for (size_t i = 0; onset < 0 && i < levels.size(); ++i)
-          if (levels[i] > kOinkFrom / 2) onset = from + static_cast<int64_t>(i) * (AudioCapture::kRate / 20);
+          if (levels[i] > kOinkFrom / 2)
+            onset = from + static_cast<int64_t>(i) * (AudioCapture::kRate / 20);
         return onset >= 0 && demo.Audio().Frames() >= onset + AudioCapture::FramesIn(1.0);
       },
       10s, 20ms);
@@ -206,9 +205,9 @@ TEST(Showreel, HoldingF4PlaysTheOinkOnceThroughWithoutRestartingIt) {
   EXPECT_LT(at(2.0), kSilent);
   EXPECT_LT(at(2.6), kSilent);
   // Meanwhile the start music went on.
-  EXPECT_GT(ToneAmplitude(demo.Audio().Mono(onset, onset + AudioCapture::FramesIn(1.0)),
-                          kTones[0].hz),
-            kPlaying);
+  EXPECT_GT(
+      ToneAmplitude(demo.Audio().Mono(onset, onset + AudioCapture::FramesIn(1.0)), kTones[0].hz),
+      kPlaying);
 
   EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
 }

@@ -53,7 +53,8 @@ TEST(Showreel, ShowsTheWarningTextAsItStands) {
 
   ShowreelRun demo;
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+  ASSERT_TRUE(
+      demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
   ASSERT_TRUE(demo.Advance(1));
   Screenshot shown;
   ASSERT_TRUE(demo.WaitForPicture("the warning text", [&](const Screenshot& s) {

@@ -27,10 +27,13 @@ namespace {
 
 // Reads `bytes` with positions; false when the reading differs from the one
 // without, or a position is out of place.
-bool PositionsHold(const std::string& bytes, const std::vector<testsupport::ReadElementRecord>& expected) {
+bool PositionsHold(const std::string& bytes,
+                   const std::vector<testsupport::ReadElementRecord>& expected) {
   constexpr int64_t kNowhere = TTextPositions::kNowhere;
   const auto size = static_cast<int64_t>(bytes.size());
-  const auto at = [&](int64_t offset) { return offset >= 0 && offset < size ? bytes[static_cast<size_t>(offset)] : '\1'; };
+  const auto at = [&](int64_t offset) {
+    return offset >= 0 && offset < size ? bytes[static_cast<size_t>(offset)] : '\1';
+  };
   platform::TMemoryStream stream(bytes), body;
   TTextParser parser(false);
   TTextPositions positions;
@@ -40,9 +43,9 @@ bool PositionsHold(const std::string& bytes, const std::vector<testsupport::Read
     void Add(const std::string& name, const std::string& value) {
       const TTextPositions::Pair& p = positions.pair;
       const TTextPositions::Element& e = positions.element;
-      ok = ok && e.tagEnd < p.name && p.name < p.nameEnd && p.nameEnd < p.open && p.open < p.close &&
-           p.close < (e.textEnd == kNowhere ? e.end : e.textEnd) && at(p.name) == name[0] && at(p.open) == '"' &&
-           at(p.close) == '"';
+      ok = ok && e.tagEnd < p.name && p.name < p.nameEnd && p.nameEnd < p.open &&
+           p.open < p.close && p.close < (e.textEnd == kNowhere ? e.end : e.textEnd) &&
+           at(p.name) == name[0] && at(p.open) == '"' && at(p.close) == '"';
       pairs.emplace_back(name, value);
     }
     const TTextPositions& positions;
@@ -57,7 +60,8 @@ bool PositionsHold(const std::string& bytes, const std::vector<testsupport::Read
   do {
     parser.ReadElement(body, tag);
     const TTextPositions::Element e = positions.element;
-    if (index >= expected.size() || e.start != last || e.end != stream.Position() || e.end > size) return false;
+    if (index >= expected.size() || e.start != last || e.end != stream.Position() || e.end > size)
+      return false;
     last = e.end;
     int64_t previous = e.start;
     const int64_t places[] = {e.open, e.tagEnd, e.textEnd, e.closeEnd};
@@ -69,7 +73,8 @@ bool PositionsHold(const std::string& bytes, const std::vector<testsupport::Read
     if (previous > e.end) return false;
     pairs.pairs.clear();
     parser.ParseAttributes(body);
-    if (!pairs.ok || tag != expected[index].tag || pairs.pairs != expected[index].pairs) return false;
+    if (!pairs.ok || tag != expected[index].tag || pairs.pairs != expected[index].pairs)
+      return false;
     ++index;
   } while (!parser.EndOfStream());
   return index == expected.size();
@@ -98,11 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::TMemoryStream byRules(bytes), byParser(bytes), byRoutine(bytes);
     const auto expected = testsupport::ReadWithReference(byRules, size + 1);
     if (testsupport::ReadWithParser(byParser, size + 1) != expected) __builtin_trap();
-    if (testsupport::ReadWithParser(byRoutine, size + 1, testsupport::PairsBy::Routine) != expected) __builtin_trap();
+    if (testsupport::ReadWithParser(byRoutine, size + 1, testsupport::PairsBy::Routine) != expected)
+      __builtin_trap();
     if (!PositionsHold(bytes, expected)) __builtin_trap();
     const size_t window = size ? 1 + data[0] % 97 : 1;
     testsupport::NarrowWindowStream narrowRules(bytes, window), narrowParser(bytes, window);
-    if (testsupport::ReadWithParser(narrowParser, size + 1) != testsupport::ReadWithReference(narrowRules, size + 1))
+    if (testsupport::ReadWithParser(narrowParser, size + 1) !=
+        testsupport::ReadWithReference(narrowRules, size + 1))
       __builtin_trap();
   }
   TGameManager& manager = Manager();

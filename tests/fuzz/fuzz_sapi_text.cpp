@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text += c;
   }
   for (const speech_text::Segment& s : speech_text::parse(text.c_str(), xml)) {
-    if (s.pitch < speech_text::kPitchLowest || s.pitch > speech_text::kPitchHighest) __builtin_trap();
+    if (s.pitch < speech_text::kPitchLowest || s.pitch > speech_text::kPitchHighest)
+      __builtin_trap();
     if (s.rate < speech_text::kRateLowest || s.rate > speech_text::kRateHighest) __builtin_trap();
   }
   return 0;

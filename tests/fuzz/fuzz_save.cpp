@@ -18,7 +18,8 @@ bool Expected(const std::string& bytes, int32_t& value) {
   size_t i = 0;
   while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) <= ' ') ++i;
   std::string word;
-  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) > ' ' && word.size() < 32) word += bytes[i++];
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) > ' ' && word.size() < 32)
+    word += bytes[i++];
   if (word.empty()) {
     value = 0;
     return true;

@@ -17,10 +17,10 @@ using testsupport::WriteGameFiles;
 
 struct EchoCase {
   std::string name;
-  std::string save;    // the progress file's content
-  std::string level;   // the level file of that level, UTF-8 (written as Windows-1251)
-  bool start;          // click the start button after the splash
-  size_t boxes;        // how many boxes were shown
+  std::string save;   // the progress file's content
+  std::string level;  // the level file of that level, UTF-8 (written as Windows-1251)
+  bool start;         // click the start button after the splash
+  size_t boxes;       // how many boxes were shown
   std::string stderrText;
 };
 
@@ -68,10 +68,12 @@ TEST(ErrorEchoLineTest, LineBreaksBecomeSpaces) {
   ASSERT_NE(game.Manager(), nullptr) << game.MessagesUtf8();
 
   testing::internal::CaptureStderr();
-  game.application->ShowException(std::runtime_error(Utf8ToAnsi("первая\rвторая\r\nтретья\tконец")));
+  game.application->ShowException(
+      std::runtime_error(Utf8ToAnsi("первая\rвторая\r\nтретья\tконец")));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "main: первая вторая третья конец.\n");
   ASSERT_FALSE(game.backend.messages.empty());
-  EXPECT_EQ(game.backend.messages.back().utf8, "первая\rвторая\r\nтретья\tконец.") << "the box keeps its lines";
+  EXPECT_EQ(game.backend.messages.back().utf8, "первая\rвторая\r\nтретья\tконец.")
+      << "the box keeps its lines";
 }
 
 }  // namespace

@@ -37,11 +37,16 @@ struct SaveCase {
 std::ostream& operator<<(std::ostream& out, const SaveCase& c) {
   out << "\"";
   for (char ch : c.content) {
-    if (ch == '\r') out << "\\r";
-    else if (ch == '\n') out << "\\n";
-    else if (ch == '\t') out << "\\t";
-    else if (static_cast<unsigned char>(ch) < 32) out << "\\x" << std::hex << int(ch) << std::dec;
-    else out << ch;
+    if (ch == '\r')
+      out << "\\r";
+    else if (ch == '\n')
+      out << "\\n";
+    else if (ch == '\t')
+      out << "\\t";
+    else if (static_cast<unsigned char>(ch) < 32)
+      out << "\\x" << std::hex << int(ch) << std::dec;
+    else
+      out << ch;
   }
   return out << "\"";
 }
@@ -53,14 +58,22 @@ std::string CaseNameOfContent(const std::string& content) {
   std::string name = "Holding";
   for (char ch : content) {
     const unsigned char u = static_cast<unsigned char>(ch);
-    if (std::isalnum(u) && u < 128) name += ch;
-    else if (ch == '\r') name += "CR";
-    else if (ch == '\n') name += "LF";
-    else if (ch == ' ') name += "Space";
-    else if (ch == '\t') name += "Tab";
-    else if (ch == '-') name += "Minus";
-    else if (ch == '+') name += "Plus";
-    else if (ch == '.') name += "Dot";
+    if (std::isalnum(u) && u < 128)
+      name += ch;
+    else if (ch == '\r')
+      name += "CR";
+    else if (ch == '\n')
+      name += "LF";
+    else if (ch == ' ')
+      name += "Space";
+    else if (ch == '\t')
+      name += "Tab";
+    else if (ch == '-')
+      name += "Minus";
+    else if (ch == '+')
+      name += "Plus";
+    else if (ch == '.')
+      name += "Dot";
     else {
       char hex[8];
       std::snprintf(hex, sizeof hex, "X%02X", u);
@@ -94,18 +107,24 @@ const std::string k32Zeros(32, '0');
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, SaveReadingTest,
-    testing::Values(SaveCase{"3", true, 3}, SaveCase{"3\r\n", true, 3}, SaveCase{"\r\n\r\n   3\r\n", true, 3},
-                    SaveCase{"\t \x01\x1f 3", true, 3}, SaveCase{"3 levels\r\n", true, 3},
-                    SaveCase{"3\r\nxyz\r\n", true, 3}, SaveCase{"", true, 0}, SaveCase{" \r\n\t \r\n", true, 0},
-                    SaveCase{"-7", true, -7}, SaveCase{"+5", true, 5}, SaveCase{"0", true, 0},
-                    SaveCase{"2147483647", true, 2147483647}, SaveCase{"-2147483648", true, -2147483647 - 1},
-                    // At most 32 characters are read: a 33rd is dropped.
-                    SaveCase{k32Zeros + "7", true, 0}, SaveCase{std::string(31, '0') + "7", true, 7},
-                    SaveCase{std::string(33, '1'), false, 0}, SaveCase{"2147483648", false, 0},
-                    SaveCase{"-2147483649", false, 0}, SaveCase{"99999999999", false, 0},
-                    SaveCase{"abc", false, 0}, SaveCase{"3abc", false, 0}, SaveCase{"3.0", false, 0},
-                    SaveCase{"-", false, 0}, SaveCase{"+", false, 0}, SaveCase{"\xEF\xBB\xBF" "3", false, 0}),
-    [](const testing::TestParamInfo<SaveCase>& info) { return CaseNameOfContent(info.param.content); });
+    testing::Values(
+        SaveCase{"3", true, 3}, SaveCase{"3\r\n", true, 3}, SaveCase{"\r\n\r\n   3\r\n", true, 3},
+        SaveCase{"\t \x01\x1f 3", true, 3}, SaveCase{"3 levels\r\n", true, 3},
+        SaveCase{"3\r\nxyz\r\n", true, 3}, SaveCase{"", true, 0}, SaveCase{" \r\n\t \r\n", true, 0},
+        SaveCase{"-7", true, -7}, SaveCase{"+5", true, 5}, SaveCase{"0", true, 0},
+        SaveCase{"2147483647", true, 2147483647}, SaveCase{"-2147483648", true, -2147483647 - 1},
+        // At most 32 characters are read: a 33rd is dropped.
+        SaveCase{k32Zeros + "7", true, 0}, SaveCase{std::string(31, '0') + "7", true, 7},
+        SaveCase{std::string(33, '1'), false, 0}, SaveCase{"2147483648", false, 0},
+        SaveCase{"-2147483649", false, 0}, SaveCase{"99999999999", false, 0},
+        SaveCase{"abc", false, 0}, SaveCase{"3abc", false, 0}, SaveCase{"3.0", false, 0},
+        SaveCase{"-", false, 0}, SaveCase{"+", false, 0},
+        SaveCase{"\xEF\xBB\xBF"
+                 "3",
+                 false, 0}),
+    [](const testing::TestParamInfo<SaveCase>& info) {
+      return CaseNameOfContent(info.param.content);
+    });
 
 TEST(SaveFailureTest, MissingSaveIsFileNotFound) {
   TempWorkDir dir;
@@ -229,11 +248,13 @@ testing::AssertionResult ErrorsOfAGameInAChild(Prepare prepare, std::string& err
   errors.clear();
   char buffer[256];
   ssize_t n;
-  while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) errors.append(buffer, static_cast<size_t>(n));
+  while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+    errors.append(buffer, static_cast<size_t>(n));
   ::close(pipeFds[0]);
   int status = 0;
   if (::waitpid(child, &status, 0) != child) return testing::AssertionFailure() << "child lost";
-  if (WIFSIGNALED(status)) return testing::AssertionFailure() << "the game was killed by signal " << WTERMSIG(status);
+  if (WIFSIGNALED(status))
+    return testing::AssertionFailure() << "the game was killed by signal " << WTERMSIG(status);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return testing::AssertionFailure() << "the game ended with status " << status;
   return testing::AssertionSuccess();
@@ -319,8 +340,9 @@ TEST(SaveWritingTest, StaleTemporaryFilesGoAtTheNextWrite) {
     PlayIntoLevelTwoAndClose(game);
   }
   EXPECT_EQ(dir.ReadFile("Save"), "2\r\n");
-  EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{".Save.partial-Zz9", ".Save.partial-a1B2c3.bak",
-                                                           "Save", "Save.a1B2c3", "level1", "level2"}));
+  EXPECT_EQ(FilesIn(dir.Path()),
+            (std::vector<std::string>{".Save.partial-Zz9", ".Save.partial-a1B2c3.bak", "Save",
+                                      "Save.a1B2c3", "level1", "level2"}));
 }
 
 // No temporary file can be made in a folder the player may not write to,
@@ -391,7 +413,7 @@ TEST_F(LevelFailureTest, MissingLevelAtStartLeavesAnEmptyStreet) {
   ASSERT_TRUE(ClickAt(*game, kStartX, kStartY));
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(game->RunFrame(0));
   ASSERT_EQ(M().points, 5);
-  Escape();  // points 6
+  Escape();                                      // points 6
   ASSERT_EQ(game->backend.messages.size(), 1u);  // the intro
 
   dir.Remove("level4");
@@ -442,7 +464,8 @@ TEST_F(LevelFailureTest, BrokenLevelKeepsTheObjectsReadBeforeTheFault) {
                               Element("GRASS", 1.5f, 0.5f));
   Build(1);
   ASSERT_TRUE(ClickAt(*game, kStartX, kStartY));
-  EXPECT_EQ(Shown(*game, TMessageKind::Error), std::vector<std::string>{"'1,5' is not a valid floating point value."});
+  EXPECT_EQ(Shown(*game, TMessageKind::Error),
+            std::vector<std::string>{"'1,5' is not a valid floating point value."});
   EXPECT_EQ(CountOf<TGrass>(*game), 1);
   EXPECT_EQ(CountOf<TCitizen>(*game), 1);
   EXPECT_EQ(M().state, kStatePlaying);

@@ -140,7 +140,8 @@ TEST_F(GoldenRunTest, ScriptedGameHashesAsRecorded) {
   ASSERT_EQ(Manager(*game).state, kStateMenu);
   const float points = Manager(*game).points;
   for (const auto& message : game->backend.messages) hash.Add(message.utf8);
-  EXPECT_FALSE(ClickAt(*game, kExitX, kExitY, kFrameSeconds[0])) << "the exit button did not end the program";
+  EXPECT_FALSE(ClickAt(*game, kExitX, kExitY, kFrameSeconds[0]))
+      << "the exit button did not end the program";
   game.reset();
   const std::string save = dir.ReadFile("Save");
   hash.Add(save);
@@ -150,7 +151,8 @@ TEST_F(GoldenRunTest, ScriptedGameHashesAsRecorded) {
               static_cast<unsigned long long>(hash.Value()));
   std::fflush(stdout);
   EXPECT_EQ(save, "2\r\n");
-  EXPECT_EQ(hash.Value(), kGoldenHash) << "the game's arithmetic changed; if that was meant, the new hash is above";
+  EXPECT_EQ(hash.Value(), kGoldenHash)
+      << "the game's arithmetic changed; if that was meant, the new hash is above";
 }
 
 }  // namespace

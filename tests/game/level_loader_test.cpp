@@ -16,11 +16,11 @@
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
 #include "scenario.h"
+#include "type_of.h"
 #include "uGameManager.h"
 #include "uGameObjectList.h"
 #include "uGameObjects.h"
 #include "uUtils.h"
-#include "type_of.h"
 
 using testsupport::GamePicture;
 using testsupport::GameTest;
@@ -76,7 +76,8 @@ class LevelLoaderTest : public GameTest {
       const platform::TPicture& picture = obj->Material.Texture.Picture();
       ASSERT_TRUE(picture);
       const uint8_t* p = picture->PixelAt(0, 0);
-      EXPECT_EQ((Rgb{p[0], p[1], p[2]}), GamePicture(e.picture).At(0, 0)) << "expected the picture " << e.picture;
+      EXPECT_EQ((Rgb{p[0], p[1], p[2]}), GamePicture(e.picture).At(0, 0))
+          << "expected the picture " << e.picture;
     }
   }
 };
@@ -91,10 +92,14 @@ const std::type_info& kAsfalt = typeid(TAsfalt);
 TEST_F(LevelLoaderTest, EveryKindInFileOrderWithItsAttributes) {
   Load(
       "Street one\r\n"
-      "<GRASS>\r\nPosX= \"0.50\"\r\nPosY= \"3.00\"\r\nType= \"0.00\"\r\nRoll= \"0.00\"\r\n</GRASS>\r\n"
-      "<ASFALT>\r\nPosX= \"1.50\"\r\nPosY= \"3.00\"\r\nType= \"2.00\"\r\nRoll= \"90.00\"\r\n</ASFALT>\r\n"
-      "<LIGHT>\r\nPosX= \"-2.88\"\r\nPosY= \"-11.75\"\r\nType= \"5.00\"\r\nRoll= \"-45.50\"\r\n</LIGHT>\r\n"
-      "<CITIZEN>\r\nPosX= \"-4.58\"\r\nPosY= \"-4.15\"\r\nType= \"0.00\"\r\nRoll= \"0.00\"\r\n</CITIZEN>\r\n");
+      "<GRASS>\r\nPosX= \"0.50\"\r\nPosY= \"3.00\"\r\nType= \"0.00\"\r\nRoll= "
+      "\"0.00\"\r\n</GRASS>\r\n"
+      "<ASFALT>\r\nPosX= \"1.50\"\r\nPosY= \"3.00\"\r\nType= \"2.00\"\r\nRoll= "
+      "\"90.00\"\r\n</ASFALT>\r\n"
+      "<LIGHT>\r\nPosX= \"-2.88\"\r\nPosY= \"-11.75\"\r\nType= \"5.00\"\r\nRoll= "
+      "\"-45.50\"\r\n</LIGHT>\r\n"
+      "<CITIZEN>\r\nPosX= \"-4.58\"\r\nPosY= \"-4.15\"\r\nType= \"0.00\"\r\nRoll= "
+      "\"0.00\"\r\n</CITIZEN>\r\n");
   ExpectObjects({
       {&kGrass, 0.5f, 3.0f, 0, 0.0f, "trava"},
       {&kAsfalt, 1.5f, 3.0f, 2, 90.0f, "asflt2"},
@@ -106,10 +111,11 @@ TEST_F(LevelLoaderTest, EveryKindInFileOrderWithItsAttributes) {
 }
 
 TEST_F(LevelLoaderTest, KindWordsAndKeysInAnyLetterCase) {
-  Load("<grass>posx=\"1\" POSY=\"2\"</grass>"
-       "<Light>pOsX=\"3\" type=\"4\" ROLL=\"5\"</light>"
-       "<cItIzEn>Posy=\"6\"</CITIZEN>"
-       "<asfalt>TyPe=\"3\"</ASFALT>");
+  Load(
+      "<grass>posx=\"1\" POSY=\"2\"</grass>"
+      "<Light>pOsX=\"3\" type=\"4\" ROLL=\"5\"</light>"
+      "<cItIzEn>Posy=\"6\"</CITIZEN>"
+      "<asfalt>TyPe=\"3\"</ASFALT>");
   ExpectObjects({
       {&kGrass, 1, 2, 0, 0, "trava"},
       {&kLighter, 3, 0.5f, 4, 5, "Lantern"},
@@ -129,17 +135,19 @@ TEST_F(LevelLoaderTest, ElementsWithoutAttributesKeepTheConstructorsValues) {
 }
 
 TEST_F(LevelLoaderTest, OtherTagsAreSkippedWhole) {
-  Load("<TREE>PosX=\"1,5\"</TREE>"        // not even its numbers are looked at
-       "<GRASS >PosX=\"1\"</GRASS>"        // a space inside the brackets
-       "<GRASS PosX=\"2\">PosY=\"1\"</GRASS>"
-       "<>PosX=\"x\"</>"
-       "<GRASSES>PosX=\"1\"</GRASSES>"
-       "<CITIZEN>PosX=\"7\"</TREE>");      // the closing tag is not examined
+  Load(
+      "<TREE>PosX=\"1,5\"</TREE>"   // not even its numbers are looked at
+      "<GRASS >PosX=\"1\"</GRASS>"  // a space inside the brackets
+      "<GRASS PosX=\"2\">PosY=\"1\"</GRASS>"
+      "<>PosX=\"x\"</>"
+      "<GRASSES>PosX=\"1\"</GRASSES>"
+      "<CITIZEN>PosX=\"7\"</TREE>");  // the closing tag is not examined
   ExpectObjects({{&kCitizen, 7, 0.5f, 0, 0, "citizen"}});
 }
 
 TEST_F(LevelLoaderTest, EmptyLevelsLoadNothingAndRaiseNothing) {
-  for (const char* text : {"", "\r\n", "just a title line > with \"quotes\"", "<TREE></TREE>\r\n<ROCK/>"}) {
+  for (const char* text :
+       {"", "\r\n", "just a title line > with \"quotes\"", "<TREE></TREE>\r\n<ROCK/>"}) {
     Load(text);
     EXPECT_EQ(Objects().Count(), 0) << text;
   }
@@ -148,12 +156,15 @@ TEST_F(LevelLoaderTest, EmptyLevelsLoadNothingAndRaiseNothing) {
 TEST_F(LevelLoaderTest, UnknownKeysAreSkippedButMustHoldNumbers) {
   Load("<GRASS>Width=\"3\" PosX=\"2\" Colour=\" 7 \"</GRASS>");
   ExpectObjects({{&kGrass, 2, 0.5f, 0, 0, "trava"}});
-  LoadFailing("<GRASS>Width=\"wide\" PosX=\"2\"</GRASS>", "'wide' is not a valid floating point value");
+  LoadFailing("<GRASS>Width=\"wide\" PosX=\"2\"</GRASS>",
+              "'wide' is not a valid floating point value");
   ExpectObjects({{&kGrass, 0.5f, 0.5f, 0, 0, "trava"}}, 1);
 }
 
 TEST_F(LevelLoaderTest, RepeatedKeysApplyInTurnSoTheLastWins) {
-  Load("<CITIZEN>PosX=\"1\" PosY=\"2\" PosX=\"3\" Roll=\"10\" Roll=\"20\" Type=\"1\" Type=\"2\"</CITIZEN>");
+  Load(
+      "<CITIZEN>PosX=\"1\" PosY=\"2\" PosX=\"3\" Roll=\"10\" Roll=\"20\" Type=\"1\" "
+      "Type=\"2\"</CITIZEN>");
   ExpectObjects({{&kCitizen, 3, 2, 2, 20, "citizen"}});
 }
 
@@ -162,8 +173,9 @@ TEST_F(LevelLoaderTest, TypeRoundsHalfToEven) {
     const char* value;
     int type;
   };
-  const Case cases[] = {{"2.5", 2}, {"3.5", 4}, {"0.5", 0}, {"-0.5", 0}, {"-1.5", -2}, {"1.49", 1},
-                        {"1.51", 2}, {"-2.5", -2}, {"7", 7}, {"2e1", 20}, {" 3 ", 3}};
+  const Case cases[] = {{"2.5", 2},   {"3.5", 4},  {"0.5", 0},  {"-0.5", 0},
+                        {"-1.5", -2}, {"1.49", 1}, {"1.51", 2}, {"-2.5", -2},
+                        {"7", 7},     {"2e1", 20}, {" 3 ", 3}};
   std::string level;
   for (const auto& k : cases) level += std::string("<GRASS>Type=\"") + k.value + "\"</GRASS>";
   Load(level);
@@ -240,12 +252,14 @@ TEST_F(LevelLoaderTest, ErrorMidFileKeepsWhatWasReadBeforeIt) {
 }
 
 TEST_F(LevelLoaderTest, AsphaltWithAnErrorKeepsPictureOne) {
-  LoadFailing("<ASFALT>Type=\"3\" PosX=\"x\"</ASFALT><GRASS></GRASS>", "'x' is not a valid floating point value");
+  LoadFailing("<ASFALT>Type=\"3\" PosX=\"x\"</ASFALT><GRASS></GRASS>",
+              "'x' is not a valid floating point value");
   ExpectObjects({{&kAsfalt, 0.5f, 0.5f, 3, 0, "asflt1"}});
 }
 
 TEST_F(LevelLoaderTest, AsphaltWithoutThePictureOfItsTypeStopsTheLoad) {
-  LoadFailing("<ASFALT>Type=\"7\"</ASFALT><GRASS></GRASS>", "Could not open file: Image\\asflt7.bmp");
+  LoadFailing("<ASFALT>Type=\"7\"</ASFALT><GRASS></GRASS>",
+              "Could not open file: Image\\asflt7.bmp");
   ASSERT_EQ(Objects().Count(), 1);
   const TGameObject& tile = *Objects().Items(0);
   EXPECT_EQ(typeid(tile), kAsfalt);
@@ -266,7 +280,8 @@ TEST_F(LevelLoaderTest, MissingLevelNamesItsFullPath) {
     Manager().LoadLevel("level9");
     ADD_FAILURE() << "a missing level loaded";
   } catch (const platform::EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + dir.Path() + "/level9\". No such file or directory");
+    EXPECT_EQ(e.Message(),
+              "Cannot open file \"" + dir.Path() + "/level9\". No such file or directory");
   }
   EXPECT_EQ(Objects().Count(), 0);
 }
@@ -338,7 +353,8 @@ TEST_F(LevelLoaderTest, WrittenObjectsReadBackAsTheSameKindPlaceTypeAndRoll) {
 // takes: each kind word creates its kind in any letter case, each key is
 // applied, and near misses are not.
 TEST_F(LevelLoaderTest, KindWordsAndKeysAreTheLoadersOwn) {
-  const std::type_info* classes[] = {&typeid(TGrass), &typeid(TLighter), &typeid(TCitizen), &typeid(TAsfalt)};
+  const std::type_info* classes[] = {&typeid(TGrass), &typeid(TLighter), &typeid(TCitizen),
+                                     &typeid(TAsfalt)};
   ASSERT_EQ(std::size(kLevelKindWords), std::size(classes));
   for (size_t i = 0; i < std::size(kLevelKindWords); ++i) {
     const std::string word = kLevelKindWords[i];
@@ -356,7 +372,8 @@ TEST_F(LevelLoaderTest, KindWordsAndKeysAreTheLoadersOwn) {
 
   TGrass grass;
   for (const char* key : kLevelAttributeKeys) EXPECT_TRUE(grass.ApplyProperty(key, "1")) << key;
-  for (const char* key : {"POS", "POSXX", "TYPES", "ROL", "X"}) EXPECT_FALSE(grass.ApplyProperty(key, "1")) << key;
+  for (const char* key : {"POS", "POSXX", "TYPES", "ROL", "X"})
+    EXPECT_FALSE(grass.ApplyProperty(key, "1")) << key;
 }
 
 // The one routine through which the loader and the level checker apply an
@@ -365,7 +382,9 @@ TEST_F(LevelLoaderTest, KindWordsAndKeysAreTheLoadersOwn) {
 TEST_F(LevelLoaderTest, ApplyLevelElementTakesTheStepsOfTheKind) {
   struct Steps {
     void Make(int kind) { taken += "make " + std::string(kLevelKindWords[kind]) + ";"; }
-    void Pair(const std::string& name, const std::string& value) { taken += " " + name + "=" + value + ";"; }
+    void Pair(const std::string& name, const std::string& value) {
+      taken += " " + name + "=" + value + ";";
+    }
     void AfterLoad() { taken += " after load;"; }
     std::string taken;
   };

@@ -73,8 +73,9 @@ TEST_F(MenuTest, MenuIsBuiltAsLaidOut) {
     TRect hit;
     const char* caption;
   };
-  for (const Expect& e : {Expect{m.btnStart, 344, 198, {144, 173, 544, 223}, "НОВАЯ ИГРА/ПРОДОЛЖИТЬ"},
-                          Expect{m.btnExit, 344, 260.5f, {144, 236, 544, 286}, "ВЫХОД"}}) {
+  for (const Expect& e :
+       {Expect{m.btnStart, 344, 198, {144, 173, 544, 223}, "НОВАЯ ИГРА/ПРОДОЛЖИТЬ"},
+        Expect{m.btnExit, 344, 260.5f, {144, 236, 544, 286}, "ВЫХОД"}}) {
     SCOPED_TRACE(e.caption);
     EXPECT_FLOAT_EQ(e.button->X(), e.x);
     EXPECT_FLOAT_EQ(e.button->Y(), e.y);
@@ -109,7 +110,8 @@ TEST_F(MenuTest, FirstRefreshTurnsButtonsAdditiveWithGammaAndPlacesCaptions) {
     TMyButton* button;
     float captionX, captionY;
   };
-  for (const Expect& e : {Expect{Manager().btnStart, 189, 185.5f}, Expect{Manager().btnExit, 189, 248}}) {
+  for (const Expect& e :
+       {Expect{Manager().btnStart, 189, 185.5f}, Expect{Manager().btnExit, 189, 248}}) {
     EXPECT_EQ(e.button->Material.BlendingMode, platform::bmAdditive);
     EXPECT_FLOAT_EQ(e.button->Material.Texture.ImageGamma, 0.2f);
     EXPECT_FLOAT_EQ(e.button->CaptionText->X(), e.captionX);
@@ -175,24 +177,25 @@ TEST_P(MenuPressTest, PressActsOnlyInsideTheHalfOpenRectangle) {
   EXPECT_TRUE(game->backend.messages.empty()) << game->MessagesUtf8();
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, MenuPressTest,
-                         testing::Values(PressCase{144, 173, Hit::Start}, PressCase{543, 222, Hit::Start},
-                                         PressCase{344, 198, Hit::Start, platform::mbRight},
-                                         PressCase{344, 198, Hit::Start, platform::mbMiddle},
-                                         PressCase{544, 198, Hit::Nothing}, PressCase{143, 198, Hit::Nothing},
-                                         PressCase{344, 172, Hit::Nothing}, PressCase{344, 223, Hit::Nothing},
-                                         PressCase{344, 229, Hit::Nothing}, PressCase{344, 235, Hit::Nothing},
-                                         PressCase{344, 236, Hit::Exit}, PressCase{144, 236, Hit::Exit},
-                                         PressCase{543, 285, Hit::Exit}, PressCase{344, 286, Hit::Nothing},
-                                         PressCase{544, 261, Hit::Nothing}, PressCase{0, 0, Hit::Nothing},
-                                         PressCase{687, 445, Hit::Nothing}),
-                         [](const testing::TestParamInfo<PressCase>& info) {
-                           const PressCase& c = info.param;
-                           const char* button = c.button == platform::mbRight    ? "Right"
-                                                : c.button == platform::mbMiddle ? "Middle"
-                                                                                 : "Left";
-                           return "At" + std::to_string(c.x) + "x" + std::to_string(c.y) + button;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Edges, MenuPressTest,
+    testing::Values(PressCase{144, 173, Hit::Start}, PressCase{543, 222, Hit::Start},
+                    PressCase{344, 198, Hit::Start, platform::mbRight},
+                    PressCase{344, 198, Hit::Start, platform::mbMiddle},
+                    PressCase{544, 198, Hit::Nothing}, PressCase{143, 198, Hit::Nothing},
+                    PressCase{344, 172, Hit::Nothing}, PressCase{344, 223, Hit::Nothing},
+                    PressCase{344, 229, Hit::Nothing}, PressCase{344, 235, Hit::Nothing},
+                    PressCase{344, 236, Hit::Exit}, PressCase{144, 236, Hit::Exit},
+                    PressCase{543, 285, Hit::Exit}, PressCase{344, 286, Hit::Nothing},
+                    PressCase{544, 261, Hit::Nothing}, PressCase{0, 0, Hit::Nothing},
+                    PressCase{687, 445, Hit::Nothing}),
+    [](const testing::TestParamInfo<PressCase>& info) {
+      const PressCase& c = info.param;
+      const char* button = c.button == platform::mbRight    ? "Right"
+                           : c.button == platform::mbMiddle ? "Middle"
+                                                            : "Left";
+      return "At" + std::to_string(c.x) + "x" + std::to_string(c.y) + button;
+    });
 
 // Hover: every move sets each button's picture by its own hit test.
 TEST_F(MenuTest, HoverShowsTheActivePictureUnderThePointer) {
@@ -203,8 +206,9 @@ TEST_F(MenuTest, HoverShowsTheActivePictureUnderThePointer) {
     int x, y;
     char start, exit;
   };
-  for (const Step& s : {Step{344, 198, 'A', 'N'}, Step{544, 198, 'N', 'N'}, Step{344, 236, 'N', 'A'},
-                        Step{344, 230, 'N', 'N'}, Step{144, 173, 'A', 'N'}, Step{10, 10, 'N', 'N'}}) {
+  for (const Step& s :
+       {Step{344, 198, 'A', 'N'}, Step{544, 198, 'N', 'N'}, Step{344, 236, 'N', 'A'},
+        Step{344, 230, 'N', 'N'}, Step{144, 173, 'A', 'N'}, Step{10, 10, 'N', 'N'}}) {
     ASSERT_TRUE(MoveTo(*game, s.x, s.y));
     SCOPED_TRACE(testing::Message() << "pointer at (" << s.x << ", " << s.y << ")");
     EXPECT_EQ(Look(start), s.start);
@@ -310,7 +314,8 @@ TEST_F(MenuTest, ButtonPictureIsReadAtEveryMove) {
   EXPECT_EQ(Look(*Manager().btnStart), 'A');
   EXPECT_EQ(Look(*Manager().btnExit), '-');
   ASSERT_TRUE(MoveTo(*game, 10, 12));
-  EXPECT_EQ(game->backend.messages.size(), 3u) << "one error per move that asks for the missing picture";
+  EXPECT_EQ(game->backend.messages.size(), 3u)
+      << "one error per move that asks for the missing picture";
 
   dir.WriteFile("Image/GUI/button.bmp", Bitmap(8, 2, kNormalFill).ToBmp24());
   dir.WriteFile("Image/GUI/buttonActiv.bmp", Bitmap(8, 2, {1, 2, 3}).ToBmp24());

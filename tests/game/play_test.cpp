@@ -167,7 +167,8 @@ TEST_F(PlayTest, LevelChangeAppendsNextLevelAndKeepsPoints) {
   EXPECT_EQ(testsupport::TypeOf(*objects[1]), typeid(TGrass));
   EXPECT_EQ(testsupport::TypeOf(*objects[2]), typeid(TCitizen));
   EXPECT_EQ(testsupport::TypeOf(*objects[3]), typeid(TCitizen));
-  EXPECT_FLOAT_EQ(objects[3]->Y(), 5) << "the new level's passers-by start where the file puts them";
+  EXPECT_FLOAT_EQ(objects[3]->Y(), 5)
+      << "the new level's passers-by start where the file puts them";
   EXPECT_EQ(testsupport::TypeOf(*objects[4]), typeid(TAsfalt));
   EXPECT_EQ(objects[4]->TypeNumber, 3);
   EXPECT_EQ(dir.ReadFile("Save"), "1\r\n") << "the progress file is written only at the end";
@@ -295,12 +296,13 @@ TEST_F(PlayTest, MouseInputDuringABoxIsDroppedAndACloseWaits) {
 TEST_F(PlayTest, FinishingLevelFourShowsThePointsAndEndsTheProgram) {
   dir.WriteFile("level4", "");
   Build(4);
-  Start();  // step 1
+  Start();                                                      // step 1
   for (int i = 0; i < 88; ++i) ASSERT_TRUE(game->RunFrame(0));  // steps 2 .. 89
   Hold(*game, VK_UP);
   for (int i = 0; i < 33; ++i) ASSERT_TRUE(game->RunFrame(0.5));  // steps 90 .. 122, Y 6.5
   ASSERT_EQ(M().points, 122);
-  EXPECT_FALSE(game->RunFrame(0.5)) << "the program should end after the final message";  // step 123
+  EXPECT_FALSE(game->RunFrame(0.5))
+      << "the program should end after the final message";  // step 123
 
   std::vector<std::string> shown = Shown(*game, TMessageKind::Information);
   ASSERT_EQ(shown.size(), 2u);

@@ -14,10 +14,10 @@
 #include "game_layout.h"
 #include "platform/Classes.h"
 #include "platform/Forms.h"
+#include "type_of.h"
 #include "uGameManager.h"
 #include "uGameObjects.h"
 #include "uMain.h"
-#include "type_of.h"
 
 namespace scenario {
 
@@ -33,8 +33,10 @@ inline constexpr int kExitX = testsupport::kMenuButtonX, kExitY = testsupport::k
 // One element of a level file, in the form the level writer uses.
 inline std::string Element(const std::string& kind, float x, float y, int type = 0) {
   char text[160];
-  std::snprintf(text, sizeof text, "<%s>\r\nPosX= \"%.2f\"\r\nPosY= \"%.2f\"\r\nType= \"%d.00\"\r\nRoll= \"0.00\"\r\n</%s>\r\n",
-                kind.c_str(), x, y, type, kind.c_str());
+  std::snprintf(
+      text, sizeof text,
+      "<%s>\r\nPosX= \"%.2f\"\r\nPosY= \"%.2f\"\r\nType= \"%d.00\"\r\nRoll= \"0.00\"\r\n</%s>\r\n",
+      kind.c_str(), x, y, type, kind.c_str());
   return text;
 }
 
@@ -58,7 +60,9 @@ inline bool MoveTo(HeadlessGame& game, int x, int y, double seconds = 0) {
   return game.RunFrame(seconds);
 }
 
-inline void Hold(HeadlessGame& game, int key, bool down = true) { game.backend.SetKeyDown(key, down); }
+inline void Hold(HeadlessGame& game, int key, bool down = true) {
+  game.backend.SetKeyDown(key, down);
+}
 
 inline TGameManager& Manager(HeadlessGame& game) { return *game.Manager(); }
 
@@ -93,7 +97,9 @@ inline std::vector<std::string> Shown(const HeadlessGame& game, TMessageKind kin
   return out;
 }
 
-inline std::string ScoreText(HeadlessGame& game) { return platform::AnsiToUtf8(game.Form().score->Text); }
+inline std::string ScoreText(HeadlessGame& game) {
+  return platform::AnsiToUtf8(game.Form().score->Text);
+}
 
 // A game in a working directory of its own: the test writes the level files
 // it needs, then Build(level) writes the game's files with "Save" holding

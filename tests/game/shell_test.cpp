@@ -24,7 +24,9 @@ using testsupport::WriteGameFiles;
 
 class ShellTest : public GameTest {};
 
-uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t Le32(const unsigned char* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 TEST_F(ShellTest, WindowAndComponentsAreSetUpAsStored) {
   const auto& backend = game->backend;
@@ -120,9 +122,10 @@ TEST_F(ShellTest, SplashTimelineHidesAtThirdTickAndStopsAtFifth) {
     bool panelVisible, timerEnabled;
   };
   const Expect timeline[] = {
-      {0.75, 0, true, true},  {1.0, 1, true, true},  {1.75, 1, true, true}, {2.0, 2, true, true},
-      {2.75, 2, true, true},  {3.0, 3, false, true}, {3.5, 3, false, true}, {4.0, 4, false, true},
-      {4.75, 4, false, true}, {5.0, 5, false, false}, {9.0, 5, false, false}, {60.0, 5, false, false},
+      {0.75, 0, true, true},  {1.0, 1, true, true},   {1.75, 1, true, true},
+      {2.0, 2, true, true},   {2.75, 2, true, true},  {3.0, 3, false, true},
+      {3.5, 3, false, true},  {4.0, 4, false, true},  {4.75, 4, false, true},
+      {5.0, 5, false, false}, {9.0, 5, false, false}, {60.0, 5, false, false},
   };
   double now = 0.25;
   int framesBefore = game->backend.framesRendered;
@@ -137,7 +140,8 @@ TEST_F(ShellTest, SplashTimelineHidesAtThirdTickAndStopsAtFifth) {
     EXPECT_EQ(Form().timer.Enabled(), e.timerEnabled);
     EXPECT_TRUE(Form().Cadencer.Enabled());
   }
-  EXPECT_EQ(game->backend.framesRendered - framesBefore, static_cast<int>((60.0 - 0.25) / 0.25 + 0.5));
+  EXPECT_EQ(game->backend.framesRendered - framesBefore,
+            static_cast<int>((60.0 - 0.25) / 0.25 + 0.5));
   EXPECT_TRUE(game->backend.messages.empty()) << game->MessagesUtf8();
 }
 
@@ -176,7 +180,8 @@ TEST_F(ShellTest, FailedFrameStepStopsTheClockUntilTheThirdTick) {
   ASSERT_EQ(game->backend.messages.size(), 1u) << game->MessagesUtf8();
   const auto& error = game->backend.messages[0];
   EXPECT_EQ(error.kind, TMessageKind::Error);
-  EXPECT_EQ(error.utf8, "Cannot open file \"" + dir.Path() + "/level2\". No such file or directory.");
+  EXPECT_EQ(error.utf8,
+            "Cannot open file \"" + dir.Path() + "/level2\". No such file or directory.");
   EXPECT_FALSE(Form().Cadencer.Enabled());
   EXPECT_EQ(Manager().level, 2);
 
@@ -330,14 +335,17 @@ TEST_P(NoManagerTest, GameRunsWithoutManagerAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, NoManagerTest,
-    testing::Values(
-        NoManagerCase{"MissingSave", [](const TempWorkDir& d) { d.Remove("Save"); }, "File not found."},
-        NoManagerCase{"WordInSave", [](const TempWorkDir& d) { d.WriteFile("Save", "level3\r\n"); },
-                      "Invalid numeric input."},
-        NoManagerCase{"MissingMenuBackground", [](const TempWorkDir& d) { d.Remove("Image/gui/back.bmp"); },
-                      "Could not open file: Image\\gui\\back.bmp."},
-        NoManagerCase{"MissingButtonPicture", [](const TempWorkDir& d) { d.Remove("Image/GUI/button.bmp"); },
-                      "Could not open file: Image\\GUI\\button.bmp.", true}),
+    testing::Values(NoManagerCase{"MissingSave", [](const TempWorkDir& d) { d.Remove("Save"); },
+                                  "File not found."},
+                    NoManagerCase{"WordInSave",
+                                  [](const TempWorkDir& d) { d.WriteFile("Save", "level3\r\n"); },
+                                  "Invalid numeric input."},
+                    NoManagerCase{"MissingMenuBackground",
+                                  [](const TempWorkDir& d) { d.Remove("Image/gui/back.bmp"); },
+                                  "Could not open file: Image\\gui\\back.bmp."},
+                    NoManagerCase{"MissingButtonPicture",
+                                  [](const TempWorkDir& d) { d.Remove("Image/GUI/button.bmp"); },
+                                  "Could not open file: Image\\GUI\\button.bmp.", true}),
     [](const testing::TestParamInfo<NoManagerCase>& info) { return std::string(info.param.name); });
 
 // The system's close command ends the program like the exit button: the
@@ -361,7 +369,8 @@ TEST(ShellEndTest, CloseRequestAndExitButtonBothWriteSave) {
       }
       EXPECT_TRUE(platform::Application->Terminated());
       EXPECT_FALSE(game.RunFrame(1.0)) << "the message loop went on after the window closed";
-      EXPECT_EQ(dir.ReadFile("Save"), "\r\n  3  \r\nrest of the file\r\n") << "written before the end";
+      EXPECT_EQ(dir.ReadFile("Save"), "\r\n  3  \r\nrest of the file\r\n")
+          << "written before the end";
     }
     EXPECT_EQ(dir.ReadFile("Save"), "3\r\n");
   }

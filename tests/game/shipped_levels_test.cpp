@@ -73,16 +73,20 @@ LevelContent LoadShippedLevel(int level) {
     char where[96];
     std::snprintf(where, sizeof where, "%s at (%.2f, %.2f)", kind.c_str(), obj.X(), obj.Y());
     if (obj.Z() != 0) content.problems.push_back(std::string(where) + " off Z 0");
-    if (!obj.Material.Texture.Picture()) content.problems.push_back(std::string(where) + " has no picture");
+    if (!obj.Material.Texture.Picture())
+      content.problems.push_back(std::string(where) + " has no picture");
     if (kind == "GRASS" || kind == "ASFALT") {
       if (std::fabs(obj.X()) > 6 || obj.Y() < -14 || obj.Y() > 10)
         content.problems.push_back(std::string(where) + " lies outside the street");
-      if (std::fabs(obj.X() * 2 - std::round(obj.X() * 2)) < 0.01f && std::fabs(obj.Y() * 2 - std::round(obj.Y() * 2)) < 0.01f)
-        tiledCells.insert({static_cast<int>(std::round(obj.X() * 2)), static_cast<int>(std::round(obj.Y() * 2))});
+      if (std::fabs(obj.X() * 2 - std::round(obj.X() * 2)) < 0.01f &&
+          std::fabs(obj.Y() * 2 - std::round(obj.Y() * 2)) < 0.01f)
+        tiledCells.insert(
+            {static_cast<int>(std::round(obj.X() * 2)), static_cast<int>(std::round(obj.Y() * 2))});
     }
     if (kind == "ASFALT") {
       content.asphaltTypes.insert(obj.TypeNumber);
-      if (!fs::exists(fs::path(ASSETS_DIR) / "Image" / ("asflt" + std::to_string(obj.TypeNumber) + ".bmp")))
+      if (!fs::exists(fs::path(ASSETS_DIR) / "Image" /
+                      ("asflt" + std::to_string(obj.TypeNumber) + ".bmp")))
         content.problems.push_back(std::string(where) + " asks for a missing picture");
     }
     if (kind == "LIGHT" && (std::fabs(obj.X()) < 2 || std::fabs(obj.X()) > 3.5f))
@@ -108,16 +112,18 @@ TEST(ShippedLevelsTest, EachLevelIsAWholeStreetWithPassersBy) {
     SCOPED_TRACE(testing::Message() << "level" << level);
     LevelContent content = LoadShippedLevel(level);
     std::string problems;
-    for (size_t i = 0; i < content.problems.size() && i < 20; ++i) problems += content.problems[i] + "\n";
+    for (size_t i = 0; i < content.problems.size() && i < 20; ++i)
+      problems += content.problems[i] + "\n";
     EXPECT_TRUE(content.problems.empty()) << content.problems.size() << " problems:\n" << problems;
     std::printf("level%d: %d grass, %d asphalt (%zu kinds), %d lanterns, %d passers-by\n", level,
-                content.counts["GRASS"], content.counts["ASFALT"], content.asphaltTypes.size(), content.counts["LIGHT"],
-                content.counts["CITIZEN"]);
+                content.counts["GRASS"], content.counts["ASFALT"], content.asphaltTypes.size(),
+                content.counts["LIGHT"], content.counts["CITIZEN"]);
     EXPECT_EQ(content.counts.count("other"), 0u);
     EXPECT_GT(content.counts["GRASS"], 0);
     EXPECT_GE(content.asphaltTypes.size(), 4u) << "plain, cracked, kerb and marking tiles";
     EXPECT_GE(content.counts["LIGHT"], 2);
-    EXPECT_GT(content.counts["CITIZEN"], previousCitizens) << "passers-by should get denser level by level";
+    EXPECT_GT(content.counts["CITIZEN"], previousCitizens)
+        << "passers-by should get denser level by level";
     previousCitizens = content.counts["CITIZEN"];
   }
 }
@@ -149,7 +155,8 @@ TEST(ShippedLevelsTest, HoldingUpPlaysFromLevelOneToTheEnd) {
     EXPECT_EQ(shown[2], "Уровень 4");
     const int points = static_cast<int>(game.Manager()->points);
     std::printf("straight up through four levels: %d frames, %d points\n", frames, points);
-    EXPECT_EQ(shown[3], "Вы дошли домой.\rИ при этом зарабоали" + std::to_string(points) + " очков");
+    EXPECT_EQ(shown[3],
+              "Вы дошли домой.\rИ при этом зарабоали" + std::to_string(points) + " очков");
     EXPECT_LT(points, frames) << "walking straight up should bump into passers-by";
   }
   EXPECT_EQ(dir.ReadFile("Save"), "4\r\n");

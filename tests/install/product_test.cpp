@@ -33,7 +33,9 @@ using testsupport::TempDir;
 constexpr auto Read = testsupport::ReadWhole;
 constexpr auto Write = testsupport::WriteWhole;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // Runs a command to its end with its standard error in its output.
 CommandResult RunWithErrors(std::vector<std::string> argv) {
@@ -73,7 +75,8 @@ struct CommandLineCase {
 
 void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
 
-class LauncherCommandLineTest : public ProductTest, public testing::WithParamInterface<CommandLineCase> {};
+class LauncherCommandLineTest : public ProductTest,
+                                public testing::WithParamInterface<CommandLineCase> {};
 
 // The answer comes before any work: the player's folder, with a Save at
 // level 4, is left exactly as it was, whatever the options asked for.
@@ -91,11 +94,14 @@ TEST_P(LauncherCommandLineTest, AnswersWithoutTouchingTheWorkingFolder) {
   options.stdoutFile = sandbox.File("out.txt");
   options.stderrFile = sandbox.File("err.txt");
   testsupport::ChildProcess launcher(options);
-  ASSERT_EQ(launcher.WaitForExit(30s), std::optional<int>(c.exitCode)) << sandbox.ReadFile("err.txt");
+  ASSERT_EQ(launcher.WaitForExit(30s), std::optional<int>(c.exitCode))
+      << sandbox.ReadFile("err.txt");
 
   const std::string out = sandbox.ReadFile("out.txt"), err = sandbox.ReadFile("err.txt");
-  for (const std::string& part : c.inStdout) EXPECT_TRUE(Contains(out, part)) << part << " not in:\n" << out;
-  for (const std::string& part : c.inStderr) EXPECT_TRUE(Contains(err, part)) << part << " not in:\n" << err;
+  for (const std::string& part : c.inStdout)
+    EXPECT_TRUE(Contains(out, part)) << part << " not in:\n" << out;
+  for (const std::string& part : c.inStderr)
+    EXPECT_TRUE(Contains(err, part)) << part << " not in:\n" << err;
   if (c.exitCode == 0) {
     EXPECT_EQ(err, "");
   } else {
@@ -103,74 +109,88 @@ TEST_P(LauncherCommandLineTest, AnswersWithoutTouchingTheWorkingFolder) {
   }
 
   std::vector<std::string> entries;
-  for (const auto& entry : fs::directory_iterator(work)) entries.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(work))
+    entries.push_back(entry.path().filename().string());
   EXPECT_EQ(entries, std::vector<std::string>{"Save"});
   EXPECT_EQ(Read(work / "Save"), "4\r\n");
 }
 
-const std::vector<std::string> kUsage{"Usage: alkash-street [--reset-progress] [--scale N | --fullscreen] [showreel]"};
-const std::vector<std::string> kHelp{kUsage[0], "--reset-progress", "--scale N", "--fullscreen",
-                                     "--help", "--version", "showreel",
-                                     "alkash-street", "every new game starts at level 4",
-                                     "start over with\n  alkash-street --reset-progress",
-                                     "alkash-street [--scale N | --fullscreen] --level FILE|N", "--level FILE|N",
-                                     "alkash-street check-level [--strict] [--preview OUT.png] FILE..."};
+const std::vector<std::string> kUsage{
+    "Usage: alkash-street [--reset-progress] [--scale N | --fullscreen] [showreel]"};
+const std::vector<std::string> kHelp{
+    kUsage[0],
+    "--reset-progress",
+    "--scale N",
+    "--fullscreen",
+    "--help",
+    "--version",
+    "showreel",
+    "alkash-street",
+    "every new game starts at level 4",
+    "start over with\n  alkash-street --reset-progress",
+    "alkash-street [--scale N | --fullscreen] --level FILE|N",
+    "--level FILE|N",
+    "alkash-street check-level [--strict] [--preview OUT.png] FILE..."};
 
 INSTANTIATE_TEST_SUITE_P(
     Options, LauncherCommandLineTest,
-    testing::Values(CommandLineCase{"Help", {"--help"}, 0, kHelp, {}},
-                    CommandLineCase{"ShortHelp", {"-h"}, 0, kHelp, {}},
-                    CommandLineCase{"HelpAfterOtherOptions", {"--reset-progress", "showreel", "--help"}, 0, kHelp, {}},
-                    CommandLineCase{"Version", {"--version"}, 0, {"alkash-street " PRODUCT_VERSION "\n"}, {}},
-                    CommandLineCase{"UnknownOption", {"--fast"}, 2, {}, {"unknown option '--fast'", kUsage[0]}},
-                    CommandLineCase{"UnknownCommand", {"play"}, 2, {}, {"unknown command 'play'", kUsage[0]}},
-                    CommandLineCase{"UnknownOptionAfterReset",
-                                    {"--reset-progress", "--fast"},
-                                    2,
-                                    {},
-                                    {"unknown option '--fast'", kUsage[0]}},
-                    CommandLineCase{"LevelWithoutFile", {"--level"}, 2, {}, {"--level needs a level file", kUsage[0]}},
-                    CommandLineCase{"LevelOfTheDemo",
-                                    {"--level", "1", "showreel"},
-                                    2,
-                                    {},
-                                    {"--level plays the game, not the demo", kUsage[0]}},
-                    CommandLineCase{"LevelWithReset",
-                                    {"--reset-progress", "--level", "1"},
-                                    2,
-                                    {},
-                                    {"--level leaves the progress alone"}},
-                    CommandLineCase{"LevelFileMissing",
-                                    {"--level", "no-such-level"},
-                                    1,
-                                    {},
-                                    {"alkash-street: cannot read the level file 'no-such-level'"}},
-                    CommandLineCase{"LevelNumberNotShipped", {"--level=9"}, 1, {}, {"there is no level 9 in"}},
-                    CommandLineCase{"ScaleWithoutNumber", {"--scale"}, 2, {}, {"'--scale' needs a number", kUsage[0]}},
-                    CommandLineCase{"ScaleZero", {"--scale", "0"}, 2, {}, {"not '0'", kUsage[0]}},
-                    CommandLineCase{"ScaleNine", {"--scale=9"}, 2, {}, {"not '9'", kUsage[0]}},
-                    CommandLineCase{"ScaleWord", {"--scale", "big"}, 2, {}, {"not 'big'", kUsage[0]}},
-                    CommandLineCase{"ScaleTwoDigits", {"--scale", "22"}, 2, {}, {"not '22'", kUsage[0]}},
-                    CommandLineCase{"ScaleAndFullscreen",
-                                    {"--scale", "2", "--fullscreen"},
-                                    2,
-                                    {},
-                                    {"exclude each other", kUsage[0]}},
-                    CommandLineCase{"FullscreenAndScale",
-                                    {"--fullscreen", "--scale=2"},
-                                    2,
-                                    {},
-                                    {"exclude each other", kUsage[0]}},
-                    CommandLineCase{"ScaleForTheShowreel",
-                                    {"showreel", "--scale", "2"},
-                                    2,
-                                    {},
-                                    {"for the game only", kUsage[0]}},
-                    CommandLineCase{"ScaleForTheChecker",
-                                    {"--fullscreen", "check-level", "level1"},
-                                    2,
-                                    {},
-                                    {"for the game only", kUsage[0]}}),
+    testing::Values(
+        CommandLineCase{"Help", {"--help"}, 0, kHelp, {}},
+        CommandLineCase{"ShortHelp", {"-h"}, 0, kHelp, {}},
+        CommandLineCase{
+            "HelpAfterOtherOptions", {"--reset-progress", "showreel", "--help"}, 0, kHelp, {}},
+        CommandLineCase{"Version", {"--version"}, 0, {"alkash-street " PRODUCT_VERSION "\n"}, {}},
+        CommandLineCase{"UnknownOption", {"--fast"}, 2, {}, {"unknown option '--fast'", kUsage[0]}},
+        CommandLineCase{"UnknownCommand", {"play"}, 2, {}, {"unknown command 'play'", kUsage[0]}},
+        CommandLineCase{"UnknownOptionAfterReset",
+                        {"--reset-progress", "--fast"},
+                        2,
+                        {},
+                        {"unknown option '--fast'", kUsage[0]}},
+        CommandLineCase{
+            "LevelWithoutFile", {"--level"}, 2, {}, {"--level needs a level file", kUsage[0]}},
+        CommandLineCase{"LevelOfTheDemo",
+                        {"--level", "1", "showreel"},
+                        2,
+                        {},
+                        {"--level plays the game, not the demo", kUsage[0]}},
+        CommandLineCase{"LevelWithReset",
+                        {"--reset-progress", "--level", "1"},
+                        2,
+                        {},
+                        {"--level leaves the progress alone"}},
+        CommandLineCase{"LevelFileMissing",
+                        {"--level", "no-such-level"},
+                        1,
+                        {},
+                        {"alkash-street: cannot read the level file 'no-such-level'"}},
+        CommandLineCase{"LevelNumberNotShipped", {"--level=9"}, 1, {}, {"there is no level 9 in"}},
+        CommandLineCase{
+            "ScaleWithoutNumber", {"--scale"}, 2, {}, {"'--scale' needs a number", kUsage[0]}},
+        CommandLineCase{"ScaleZero", {"--scale", "0"}, 2, {}, {"not '0'", kUsage[0]}},
+        CommandLineCase{"ScaleNine", {"--scale=9"}, 2, {}, {"not '9'", kUsage[0]}},
+        CommandLineCase{"ScaleWord", {"--scale", "big"}, 2, {}, {"not 'big'", kUsage[0]}},
+        CommandLineCase{"ScaleTwoDigits", {"--scale", "22"}, 2, {}, {"not '22'", kUsage[0]}},
+        CommandLineCase{"ScaleAndFullscreen",
+                        {"--scale", "2", "--fullscreen"},
+                        2,
+                        {},
+                        {"exclude each other", kUsage[0]}},
+        CommandLineCase{"FullscreenAndScale",
+                        {"--fullscreen", "--scale=2"},
+                        2,
+                        {},
+                        {"exclude each other", kUsage[0]}},
+        CommandLineCase{"ScaleForTheShowreel",
+                        {"showreel", "--scale", "2"},
+                        2,
+                        {},
+                        {"for the game only", kUsage[0]}},
+        CommandLineCase{"ScaleForTheChecker",
+                        {"--fullscreen", "check-level", "level1"},
+                        2,
+                        {},
+                        {"for the game only", kUsage[0]}}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
 
 // The window size chosen on the command line reaches the game in
@@ -217,15 +237,19 @@ TEST_P(LauncherScaleTest, PassesTheChoiceToTheGame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scales, LauncherScaleTest,
-    testing::Values(ScaleCase{"NoOption", {}, std::nullopt, "unset"},
-                    ScaleCase{"NoOptionPassesTheGivenValueOn", {}, "3", "3"},
-                    ScaleCase{"ScaleTwo", {"--scale", "2"}, std::nullopt, "2"},
-                    ScaleCase{"ScaleEightJoined", {"--scale=8"}, std::nullopt, "8"},
-                    ScaleCase{"ScaleOne", {"--scale", "1"}, std::nullopt, "1"},
-                    ScaleCase{"LastScaleCounts", {"--scale", "2", "--scale", "4"}, std::nullopt, "4"},
-                    ScaleCase{"OptionOverGivenValue", {"--fullscreen"}, "2", "fullscreen"},
-                    ScaleCase{"FullscreenWithReset", {"--reset-progress", "--fullscreen"}, std::nullopt, "fullscreen"},
-                    ScaleCase{"ScaleWithOneLevel", {"--scale", "3", "--level", "1"}, std::nullopt, "3"}),
+    testing::Values(
+        ScaleCase{"NoOption", {}, std::nullopt, "unset"},
+        ScaleCase{"NoOptionPassesTheGivenValueOn", {}, "3", "3"},
+        ScaleCase{"ScaleTwo", {"--scale", "2"}, std::nullopt, "2"},
+        ScaleCase{"ScaleEightJoined", {"--scale=8"}, std::nullopt, "8"},
+        ScaleCase{"ScaleOne", {"--scale", "1"}, std::nullopt, "1"},
+        ScaleCase{"LastScaleCounts", {"--scale", "2", "--scale", "4"}, std::nullopt, "4"},
+        ScaleCase{"OptionOverGivenValue", {"--fullscreen"}, "2", "fullscreen"},
+        ScaleCase{"FullscreenWithReset",
+                  {"--reset-progress", "--fullscreen"},
+                  std::nullopt,
+                  "fullscreen"},
+        ScaleCase{"ScaleWithOneLevel", {"--scale", "3", "--level", "1"}, std::nullopt, "3"}),
     [](const testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
 
 TEST_F(ProductTest, VersionIsTheProjectVersion) {
@@ -239,11 +263,12 @@ TEST_F(ProductTest, LauncherWithoutTheProgramsSaysWhatIsMissing) {
   TempDir elsewhere;
   fs::copy_file(Tree().Launcher(), elsewhere.File("alkash-street"));
   fs::permissions(elsewhere.File("alkash-street"), fs::perms::owner_all);
-  const CommandResult result =
-      RunWithErrors({"env", "HOME=" + elsewhere.Path(), "XDG_DATA_HOME=", elsewhere.File("alkash-street")});
+  const CommandResult result = RunWithErrors(
+      {"env", "HOME=" + elsewhere.Path(), "XDG_DATA_HOME=", elsewhere.File("alkash-street")});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(Contains(result.output, "alkash-street: the programs are missing")) << result.output;
-  EXPECT_FALSE(fs::exists(elsewhere.File(".local"))) << "it prepared a folder for a game it cannot run";
+  EXPECT_FALSE(fs::exists(elsewhere.File(".local")))
+      << "it prepared a folder for a game it cannot run";
 }
 
 // ---------------------------------------------------------------- working folder
@@ -257,11 +282,13 @@ class LauncherFolderTest : public ProductTest {
   void SetUp() override {
     ProductTest::SetUp();
     // Readable by anyone: some cases run the launcher as another user.
-    fs::permissions(sandbox_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                         fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(sandbox_.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
     fs::create_directories(Prefix() / "bin");
     fs::copy_file(Tree().Launcher(), Prefix() / "bin/alkash-street");
-    fs::permissions(Prefix() / "bin/alkash-street", fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    fs::permissions(Prefix() / "bin/alkash-street",
+                    fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
     for (const std::string entry : {"Save", "level1", "level2", "level3", "level4", "Image/a.bmp"})
       Write(Data() / entry, entry == "Save" ? "1\r\n" : entry + "\n");
     // The game and the demo: say they started, and when asked to, hold on
@@ -282,8 +309,9 @@ class LauncherFolderTest : public ProductTest {
   fs::path Data() const { return Prefix() / "share/alkash-street"; }
   fs::path Work() const { return Sandbox() / "xdg/alkash-street"; }
 
-  testsupport::ChildProcess::Options Options(std::vector<std::string> args, const std::string& name,
-                                             std::map<std::string, std::optional<std::string>> extra = {}) const {
+  testsupport::ChildProcess::Options Options(
+      std::vector<std::string> args, const std::string& name,
+      std::map<std::string, std::optional<std::string>> extra = {}) const {
     testsupport::ChildProcess::Options options;
     options.argv = {(Prefix() / "bin/alkash-street").string()};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
@@ -299,8 +327,9 @@ class LauncherFolderTest : public ProductTest {
   }
 
   // Runs the launcher to its end: its exit code and its standard error.
-  std::pair<int, std::string> Run(std::vector<std::string> args, const std::string& name,
-                                  std::map<std::string, std::optional<std::string>> extra = {}) const {
+  std::pair<int, std::string> Run(
+      std::vector<std::string> args, const std::string& name,
+      std::map<std::string, std::optional<std::string>> extra = {}) const {
     testsupport::ChildProcess launcher(Options(std::move(args), name, std::move(extra)));
     const std::optional<int> code = launcher.WaitForExit(30s);
     return {code.value_or(-1), sandbox_.ReadFile(name + ".err")};
@@ -348,8 +377,9 @@ TEST_F(LauncherFolderTest, OnlyItsOwnLinksAreRelinked) {
   EXPECT_EQ(fs::read_symlink(Work() / "Image"), "/gone/assets/Image");
   EXPECT_EQ(fs::read_symlink(Work() / "level3"), Data() / "level3");
   EXPECT_EQ(fs::read_symlink(Work() / "level4"), Data() / "level4");
-  EXPECT_EQ(Read(Work() / ".linked-data"),
-            "/opt/older/share/alkash-street\n/opt/old/share/alkash-street\n" + Data().string() + "\n");
+  EXPECT_EQ(
+      Read(Work() / ".linked-data"),
+      "/opt/older/share/alkash-street\n/opt/old/share/alkash-street\n" + Data().string() + "\n");
 
   // The tree moves: the links to where it was follow it, the player's stay.
   fs::rename(Prefix(), Sandbox() / "elsewhere");
@@ -368,16 +398,18 @@ TEST_F(LauncherFolderTest, OnlyItsOwnLinksAreRelinked) {
 // the game has ended the folder is free again.
 TEST_F(LauncherFolderTest, OneGameAtATimeInAFolder) {
   const std::string started = sandbox_.File("started"), release = sandbox_.File("release");
-  testsupport::ChildProcess first(Options({}, "first", {{"GAME_STARTED", started}, {"GAME_RELEASE", release}}));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(started); }, 30s)) << sandbox_.ReadFile("first.err");
+  testsupport::ChildProcess first(
+      Options({}, "first", {{"GAME_STARTED", started}, {"GAME_RELEASE", release}}));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(started); }, 30s))
+      << sandbox_.ReadFile("first.err");
   const std::string listing = Listing(Work());
 
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{}, {"--reset-progress"}, {"showreel"}}) {
     const auto [code, err] = Run(args, "second");
     EXPECT_EQ(code, 1) << err;
-    EXPECT_EQ(err, "alkash-street: the game or its showreel is already running in " + Work().string() +
-                       ": one at a time there\n");
+    EXPECT_EQ(err, "alkash-street: the game or its showreel is already running in " +
+                       Work().string() + ": one at a time there\n");
   }
   EXPECT_EQ(Listing(Work()), listing) << "a refused launch changed the folder";
   const auto [levelCode, levelErr] = Run({"--level", "2"}, "level");
@@ -400,7 +432,8 @@ TEST_F(LauncherFolderTest, LaunchesAtOnceNeverBreakTheFolderOrTheData) {
     fs::remove_all(Sandbox() / "xdg");
     std::vector<std::unique_ptr<testsupport::ChildProcess>> launches;
     for (int i = 0; i < 4; ++i)
-      launches.push_back(std::make_unique<testsupport::ChildProcess>(Options({}, "race" + std::to_string(i))));
+      launches.push_back(
+          std::make_unique<testsupport::ChildProcess>(Options({}, "race" + std::to_string(i))));
     for (int i = 0; i < 4; ++i) {
       const std::optional<int> code = launches[i]->WaitForExit(30s);
       const std::string err = sandbox_.ReadFile("race" + std::to_string(i) + ".err");
@@ -430,11 +463,14 @@ TEST_F(LauncherFolderTest, AFolderItCannotPrepareGetsOneLine) {
   const bool root = ::geteuid() == 0;
   if (!root) fs::permissions(Work(), fs::perms::owner_read | fs::perms::owner_exec);
   testsupport::ChildProcess::Options options = Options({}, "readonly");
-  if (root) options.argv.insert(options.argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  if (root)
+    options.argv.insert(options.argv.begin(),
+                        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   testsupport::ChildProcess readOnly(options);
   EXPECT_EQ(readOnly.WaitForExit(30s), std::optional<int>(1));
-  EXPECT_EQ(sandbox_.ReadFile("readonly.err"), "alkash-street: cannot link the shipped Image into " + Work().string() +
-                                                   ": " + Work().string() + " is not writable\n");
+  EXPECT_EQ(sandbox_.ReadFile("readonly.err"),
+            "alkash-street: cannot link the shipped Image into " + Work().string() + ": " +
+                Work().string() + " is not writable\n");
   fs::permissions(Work(), fs::perms::owner_all);
 
   // The data folder itself as the player's folder.
@@ -461,15 +497,23 @@ TEST_F(ProductTest, LauncherRunsTheLevelChecker) {
   } cases[] = {
       {{"mine"}, 0, "mine:4:2: warning: unknown kind 'TREE'"},
       {{"--strict", "mine"}, 1, "mine: 0 errors, 1 warning"},
-      {{"broken"}, 2, "broken:2:1: error: ASFALT of Type 9 has no picture: Could not open file: Image\\asflt9.bmp"},
+      {{"broken"},
+       2,
+       "broken:2:1: error: ASFALT of Type 9 has no picture: Could not open file: "
+       "Image\\asflt9.bmp"},
       {{"--help"}, 0, "usage: check-level"},
-      {{"--strict", "empty"}, 1, "empty:1:1: warning: the level has no objects: the game shows an empty street"},
-      {{"pipe", "mine"}, 2, "pipe: error: not a regular file (a named pipe): a level is read from a file"},
+      {{"--strict", "empty"},
+       1,
+       "empty:1:1: warning: the level has no objects: the game shows an empty street"},
+      {{"pipe", "mine"},
+       2,
+       "pipe: error: not a regular file (a named pipe): a level is read from a file"},
   };
   for (const Case& c : cases) {
     // sh -c COMMAND FOLDER LAUNCHER ARGS...: run where the files are.
     // A checker that waits on the pipe is stopped, and fails the case.
-    std::string command = "cd \"$0\" && HOME=\"$0\" XDG_DATA_HOME= exec timeout 60 \"$1\" check-level";
+    std::string command =
+        "cd \"$0\" && HOME=\"$0\" XDG_DATA_HOME= exec timeout 60 \"$1\" check-level";
     for (size_t i = 0; i < c.args.size(); ++i) command += " \"${" + std::to_string(i + 2) + "}\"";
     std::vector<std::string> argv{"sh", "-c", command + " 2>&1", here.Path(), Tree().Launcher()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -477,7 +521,8 @@ TEST_F(ProductTest, LauncherRunsTheLevelChecker) {
     EXPECT_EQ(result.exitCode, c.exitCode) << c.args.back() << "\n" << result.output;
     EXPECT_TRUE(Contains(result.output, c.part)) << c.part << " not in:\n" << result.output;
   }
-  EXPECT_FALSE(fs::exists(fs::path(here.Path()) / ".local")) << "checking prepared a working folder";
+  EXPECT_FALSE(fs::exists(fs::path(here.Path()) / ".local"))
+      << "checking prepared a working folder";
 }
 
 // `cmake --install` makes a tree with the launcher in bin; what only the
@@ -498,8 +543,9 @@ TEST_F(ProductTest, AMovedTreeRunsFromWhereItIs) {
   // Only the moved tree lacks this picture.
   fs::remove(moved / "share/alkash-street/Image/asflt8.bmp");
   Write(fs::path(elsewhere.Path()) / "mine", "<ASFALT>\nType= \"8\"\n</ASFALT>\n");
-  const CommandResult check = RunWithErrors(
-      {"env", "HOME=" + elsewhere.Path(), (moved / "bin/alkash-street").string(), "check-level", elsewhere.File("mine")});
+  const CommandResult check =
+      RunWithErrors({"env", "HOME=" + elsewhere.Path(), (moved / "bin/alkash-street").string(),
+                     "check-level", elsewhere.File("mine")});
   EXPECT_EQ(check.exitCode, 2) << check.output;
   EXPECT_TRUE(Contains(check.output, "ASFALT of Type 8 has no picture")) << check.output;
 }
@@ -535,8 +581,10 @@ TEST_P(DesktopEntryTest, ValidatesAndNamesTheLauncherAndItsIcons) {
     ASSERT_GE(png.size(), 24u) << icon;
     EXPECT_EQ(png.substr(1, 3), "PNG") << icon;
     const auto be32 = [&png](size_t at) {
-      return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
-             (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+      return (static_cast<unsigned char>(png[at]) << 24) |
+             (static_cast<unsigned char>(png[at + 1]) << 16) |
+             (static_cast<unsigned char>(png[at + 2]) << 8) |
+             static_cast<unsigned char>(png[at + 3]);
     };
     EXPECT_EQ(be32(16), size) << icon;  // IHDR width
     EXPECT_EQ(be32(20), size) << icon;  // and height
@@ -546,12 +594,16 @@ TEST_P(DesktopEntryTest, ValidatesAndNamesTheLauncherAndItsIcons) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, DesktopEntryTest,
     testing::Values(DesktopCase{"alkash-street.desktop", "alkash-street", "alkash-street"},
-                    DesktopCase{"alkash-street-showreel.desktop", "alkash-street showreel", "alkash-street-showreel"}),
-    [](const testing::TestParamInfo<DesktopCase>& info) { return info.param.icon == "alkash-street" ? "Game" : "Showreel"; });
+                    DesktopCase{"alkash-street-showreel.desktop", "alkash-street showreel",
+                                "alkash-street-showreel"}),
+    [](const testing::TestParamInfo<DesktopCase>& info) {
+      return info.param.icon == "alkash-street" ? "Game" : "Showreel";
+    });
 
 TEST_F(ProductTest, MetainfoValidatesAndNamesTheGameAndItsVersion) {
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(Share() / "metainfo")) files.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(Share() / "metainfo"))
+    files.push_back(entry.path());
   ASSERT_EQ(files.size(), 1u);
   const CommandResult validation =
       RunWithErrors({"appstreamcli", "validate", "--pedantic", "--no-net", files[0].string()});
@@ -561,7 +613,8 @@ TEST_F(ProductTest, MetainfoValidatesAndNamesTheGameAndItsVersion) {
       << validation.output;
 
   const std::string metainfo = Read(files[0]);
-  EXPECT_TRUE(Contains(metainfo, "<launchable type=\"desktop-id\">alkash-street.desktop</launchable>"));
+  EXPECT_TRUE(
+      Contains(metainfo, "<launchable type=\"desktop-id\">alkash-street.desktop</launchable>"));
   EXPECT_TRUE(fs::exists(Share() / "applications/alkash-street.desktop"));
   EXPECT_TRUE(Contains(metainfo, "<binary>alkash-street</binary>"));
   EXPECT_TRUE(Contains(metainfo, "<release version=\"" PRODUCT_VERSION "\"")) << metainfo;
@@ -572,8 +625,9 @@ TEST_F(ProductTest, ManPageRendersWithoutWarningsAndTellsHowToStartOver) {
   const fs::path page = Share() / "man/man6/alkash-street.6.gz";
   ASSERT_TRUE(fs::exists(page));
   // Only the warnings reach the output; the page itself goes to /dev/null.
-  const CommandResult warnings = RunCommand(
-      {"sh", "-c", "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l \"$0\" 2>&1 >/dev/null", page.string()});
+  const CommandResult warnings =
+      RunCommand({"sh", "-c", "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l \"$0\" 2>&1 >/dev/null",
+                  page.string()});
   EXPECT_EQ(warnings.exitCode, 0);
   EXPECT_EQ(warnings.output, "");
 
@@ -583,7 +637,8 @@ TEST_F(ProductTest, ManPageRendersWithoutWarningsAndTellsHowToStartOver) {
   EXPECT_TRUE(Contains(text.output, "--reset-progress")) << text.output;
   EXPECT_TRUE(Contains(text.output, "alkash-street --reset-progress")) << text.output;
   EXPECT_TRUE(Contains(text.output, "XDG_DATA_HOME")) << text.output;
-  EXPECT_TRUE(Contains(text.output, "alkash-street [--scale N | --fullscreen] --level FILE|N")) << text.output;
+  EXPECT_TRUE(Contains(text.output, "alkash-street [--scale N | --fullscreen] --level FILE|N"))
+      << text.output;
   EXPECT_TRUE(Contains(text.output, "--scale N")) << text.output;
   EXPECT_TRUE(Contains(text.output, "ALKASH_STREET_SCALE")) << text.output;
   EXPECT_TRUE(Contains(text.output, "alkash-street check-level")) << text.output;
@@ -593,12 +648,14 @@ TEST_F(ProductTest, ManPageRendersWithoutWarningsAndTellsHowToStartOver) {
 
 // The package is signed by whoever builds it (DEB_MAINTAINER); the tests
 // name themselves.
-const std::string kTestMaintainer = "alkash-street package test <package-test@alkash-street.example>";
+const std::string kTestMaintainer =
+    "alkash-street package test <package-test@alkash-street.example>";
 
 // Builds the Debian package of the build into `out` with `maintainer`.
 CommandResult BuildPackage(const TempDir& out, const std::string& maintainer) {
-  return RunWithErrors({CPACK_BIN, "-G", "DEB", "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake", "-B",
-                        out.Path(), "-D", "CPACK_PACKAGE_CONTACT=" + maintainer});
+  return RunWithErrors({CPACK_BIN, "-G", "DEB", "--config",
+                        std::string(BUILD_DIR) + "/CPackConfig.cmake", "-B", out.Path(), "-D",
+                        "CPACK_PACKAGE_CONTACT=" + maintainer});
 }
 
 class DebianPackageTest : public testing::Test {
@@ -648,7 +705,8 @@ TEST_F(DebianPackageTest, HoldsTheWholeProductAndItsRuntimeDependencies) {
            "./usr/share/doc/alkash-street/changelog.gz",
            "./usr/share/lintian/overrides/alkash-street",
        }) {
-    EXPECT_TRUE(Contains(contents.output, " " + path + "\n") || Contains(contents.output, " " + path + " -> "))
+    EXPECT_TRUE(Contains(contents.output, " " + path + "\n") ||
+                Contains(contents.output, " " + path + " -> "))
         << path << " not in the package:\n"
         << contents.output;
   }
@@ -658,35 +716,38 @@ TEST_F(DebianPackageTest, HoldsTheWholeProductAndItsRuntimeDependencies) {
     EXPECT_FALSE(Contains(contents.output, stray)) << stray << " in the package";
   }
   // The launcher and the programs can be run by anyone.
-  for (const std::string program :
-       {"./usr/games/alkash-street", "./usr/libexec/alkash-street/main", "./usr/libexec/alkash-street/check-level"}) {
+  for (const std::string program : {"./usr/games/alkash-street", "./usr/libexec/alkash-street/main",
+                                    "./usr/libexec/alkash-street/check-level"}) {
     const size_t at = contents.output.find(" " + program + "\n");
     ASSERT_NE(at, std::string::npos);
     const size_t line = contents.output.rfind('\n', at) + 1;
     EXPECT_EQ(contents.output.substr(line, 10), "-rwxr-xr-x") << program;
   }
 
-  const CommandResult fields =
-      RunCommand({"dpkg-deb", "--field", deb, "Package", "Version", "Section", "Maintainer", "Depends"});
+  const CommandResult fields = RunCommand(
+      {"dpkg-deb", "--field", deb, "Package", "Version", "Section", "Maintainer", "Depends"});
   EXPECT_TRUE(Contains(fields.output, "Package: alkash-street\n")) << fields.output;
   EXPECT_TRUE(Contains(fields.output, "Version: " PRODUCT_VERSION "\n")) << fields.output;
   EXPECT_TRUE(Contains(fields.output, "Section: games\n")) << fields.output;
   EXPECT_TRUE(Contains(fields.output, "Maintainer: " + kTestMaintainer + "\n")) << fields.output;
   // Found in the programs by dpkg-shlibdeps, and those they only open at
   // run time, named by hand.
-  for (const std::string dependency : {"libsdl2-2.0-0", "libirrlicht1.8", "libespeak-ng1", "libvorbisfile3",
-                                       "libfreetype6", "libfontconfig1", "espeak-ng-data", "fonts-dejavu-extra",
-                                       "libgl1-mesa-dri"}) {
+  for (const std::string dependency :
+       {"libsdl2-2.0-0", "libirrlicht1.8", "libespeak-ng1", "libvorbisfile3", "libfreetype6",
+        "libfontconfig1", "espeak-ng-data", "fonts-dejavu-extra", "libgl1-mesa-dri"}) {
     EXPECT_TRUE(Contains(fields.output, dependency)) << dependency << " not in:\n" << fields.output;
   }
 
   // The changelog is a native package's, in Debian's form, its latest entry
   // the package's version, signed by the package's maintainer.
-  const CommandResult changelog = RunCommand(
-      {"sh", "-c", "dpkg-deb --fsys-tarfile \"$0\" | tar -xO ./usr/share/doc/alkash-street/changelog.gz | gzip -dc",
-       Deb()});
+  const CommandResult changelog =
+      RunCommand({"sh", "-c",
+                  "dpkg-deb --fsys-tarfile \"$0\" | tar -xO "
+                  "./usr/share/doc/alkash-street/changelog.gz | gzip -dc",
+                  Deb()});
   ASSERT_EQ(changelog.exitCode, 0);
-  EXPECT_EQ(changelog.output.rfind("alkash-street (" PRODUCT_VERSION ") ", 0), 0u) << changelog.output;
+  EXPECT_EQ(changelog.output.rfind("alkash-street (" PRODUCT_VERSION ") ", 0), 0u)
+      << changelog.output;
   EXPECT_TRUE(Contains(changelog.output, "\n -- " + kTestMaintainer + "  ")) << changelog.output;
 }
 

@@ -137,7 +137,8 @@ const BrokenLevel kBrokenLevels[] = {
        "attributes): as written it names no kind and the element is skipped"}}},
     {"EmptyTag",
      "<></>\n",
-     {{1, 1, W, kNoObjects}, {1, 2, W, "the empty tag '<>' names no kind: the element is skipped"}}},
+     {{1, 1, W, kNoObjects},
+      {1, 2, W, "the empty tag '<>' names no kind: the element is skipped"}}},
     {"OpeningTagCutOff",
      "<GRASS></GRASS>\n<GRA",
      {{2, 1, W,
@@ -217,7 +218,8 @@ TEST_F(LevelCheckTest, EmptyLevelWarnsOfNoObjects) {
   for (const std::string level : {"", "\r\n", "   "}) {
     const TCheckResult result = checker.Check(level);
     ASSERT_EQ(result.messages.size(), 1u) << Describe(result);
-    EXPECT_EQ(leveltools::FormatMessage("level", result.messages[0]), std::string("level:1:1: warning: ") + kNoObjects);
+    EXPECT_EQ(leveltools::FormatMessage("level", result.messages[0]),
+              std::string("level:1:1: warning: ") + kNoObjects);
     EXPECT_EQ(result.warnings, 1);
     EXPECT_EQ(result.errors, 0);
   }
@@ -385,15 +387,18 @@ TEST_F(CheckLevelProgramTest, WithoutDataTheInstalledFolderIsTheOnlyDefault) {
   std::filesystem::create_directories(beside);
   std::filesystem::copy_file(CHECK_LEVEL_BIN, programs / "check-level");
   const std::string level = Level("level", "<GRASS></GRASS>\n");
-  for (const std::string& program : {std::string(CHECK_LEVEL_BIN), (programs / "check-level").string()}) {
+  for (const std::string& program :
+       {std::string(CHECK_LEVEL_BIN), (programs / "check-level").string()}) {
     const testsupport::CommandResult run =
         RunCommand({"sh", "-c", "exec \"$0\" \"$1\" 2>&1", program, level});
     EXPECT_EQ(run.output.find(ASSETS_DIR), std::string::npos) << program << "\n" << run.output;
     EXPECT_EQ(run.output.find(beside.string()), std::string::npos) << program << "\n" << run.output;
     if (!std::filesystem::exists(INSTALLED_DATA_DIR)) {
       EXPECT_EQ(run.exitCode, 2) << run.output;
-      EXPECT_NE(run.output.find("cannot use the data folder " INSTALLED_DATA_DIR ":"), std::string::npos)
-          << program << "\n" << run.output;
+      EXPECT_NE(run.output.find("cannot use the data folder " INSTALLED_DATA_DIR ":"),
+                std::string::npos)
+          << program << "\n"
+          << run.output;
     }
   }
   const CheckRun help = CheckLevel({"--help"});
@@ -421,8 +426,8 @@ TEST_F(CheckLevelProgramTest, RefusesWhatIsNotARegularFile) {
     testsupport::ChildProcess checker(options);
     ASSERT_EQ(checker.WaitForExit(std::chrono::seconds(30)), std::optional<int>(2)) << c.path;
     const std::string out = levels_.ReadFile("out.txt");
-    EXPECT_EQ(out.substr(0, out.find('\n') + 1),
-              c.path + ": error: not a regular file (" + c.what + "): a level is read from a file\n");
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.path + ": error: not a regular file (" + c.what +
+                                                     "): a level is read from a file\n");
     EXPECT_NE(out.find(clean + ": 0 errors, 0 warnings"), std::string::npos) << out;
     EXPECT_EQ(levels_.ReadFile("err.txt"), "");
   }
@@ -431,7 +436,8 @@ TEST_F(CheckLevelProgramTest, RefusesWhatIsNotARegularFile) {
 // A level that makes no object loads without a word in the game, which then
 // shows an empty street: the checker warns.
 TEST_F(CheckLevelProgramTest, WarnsOfALevelWithoutObjects) {
-  const std::string warning = ":1:1: warning: the level has no objects: the game shows an empty street";
+  const std::string warning =
+      ":1:1: warning: the level has no objects: the game shows an empty street";
   struct Case {
     std::string name, text;
     std::string counts;
@@ -447,7 +453,8 @@ TEST_F(CheckLevelProgramTest, WarnsOfALevelWithoutObjects) {
     EXPECT_NE(run.output.find(level + warning), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(level + ": " + c.counts), std::string::npos) << run.output;
   }
-  const CheckRun one = CheckLevel({"--strict", "--data", data_.Path(), Level("one", "<GRASS></GRASS>\n")});
+  const CheckRun one =
+      CheckLevel({"--strict", "--data", data_.Path(), Level("one", "<GRASS></GRASS>\n")});
   EXPECT_EQ(one.status, 0) << one.output;
   EXPECT_EQ(one.output.find("no objects"), std::string::npos) << one.output;
 }

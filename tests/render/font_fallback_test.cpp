@@ -52,11 +52,13 @@ Slant MeasureCapitalI(TSdlBackend& backend, bool italic) {
   std::string dir = "/tmp/font-fallback-" + std::to_string(getpid());
   mkdir(dir.c_str(), 0700);
   // Only the upright bold face is installed.
-  if (symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", (dir + "/DejaVuSans-Bold.ttf").c_str()) != 0)
+  if (symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+              (dir + "/DejaVuSans-Bold.ttf").c_str()) != 0)
     std::exit(10);
-  std::ofstream(dir + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                                     << "<fontconfig><dir>" << dir << "</dir><cachedir>" << dir << "/cache</cachedir>"
-                                     << "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include></fontconfig>\n";
+  std::ofstream(dir + "/fonts.conf")
+      << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+      << "<fontconfig><dir>" << dir << "</dir><cachedir>" << dir << "/cache</cachedir>"
+      << "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include></fontconfig>\n";
   setenv("FONTCONFIG_FILE", (dir + "/fonts.conf").c_str(), 1);
   int code = 0;
   try {
@@ -69,12 +71,16 @@ Slant MeasureCapitalI(TSdlBackend& backend, bool italic) {
     std::string file = backend.FontFile(probe);
     std::fprintf(stderr, "font file: %s\n", file.c_str());
     Slant upright = MeasureCapitalI(backend, false), slanted = MeasureCapitalI(backend, true);
-    std::fprintf(stderr, "upright %.1f/%.1f slanted %.1f/%.1f\n", upright.top, upright.bottom, slanted.top,
-                 slanted.bottom);
-    if (file.find("DejaVuSans-Bold.ttf") == std::string::npos) code = 11;
-    else if (upright.top == 0 || slanted.top == 0) code = 12;                   // nothing drawn
-    else if (std::abs(upright.top - upright.bottom) > 1.5) code = 13;           // upright leans
-    else if (slanted.top - slanted.bottom < 3) code = 14;                       // slant not applied
+    std::fprintf(stderr, "upright %.1f/%.1f slanted %.1f/%.1f\n", upright.top, upright.bottom,
+                 slanted.top, slanted.bottom);
+    if (file.find("DejaVuSans-Bold.ttf") == std::string::npos)
+      code = 11;
+    else if (upright.top == 0 || slanted.top == 0)
+      code = 12;  // nothing drawn
+    else if (std::abs(upright.top - upright.bottom) > 1.5)
+      code = 13;  // upright leans
+    else if (slanted.top - slanted.bottom < 3)
+      code = 14;  // slant not applied
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     code = 15;

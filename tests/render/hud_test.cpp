@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-
-#include "platform/Classes.h"
 #include <ostream>
 
+#include "platform/Classes.h"
 #include "render_fixture.h"
 
 namespace rendertest {
@@ -24,7 +23,7 @@ TEST_F(RenderTest, HudSpriteIsCentredOnItsPosition) {
   struct Probe {
     int x, y;
     bool inside;
-  } probes[] = {{80, 40, true},  {119, 59, true},  {100, 50, true},  {79, 50, false},
+  } probes[] = {{80, 40, true},   {119, 59, true},  {100, 50, true}, {79, 50, false},
                 {120, 50, false}, {100, 39, false}, {100, 60, false}};
   for (const Probe& p : probes)
     EXPECT_EQ(frame.Pixel(p.x, p.y), p.inside ? Hex(kRed) : Hex(kBackground)) << p.x << ", " << p.y;
@@ -69,7 +68,8 @@ TGLBitmapFont GameFont() {
   return font;
 }
 
-TGLHUDText* AddText(RenderForm& form, TGLBitmapFont& font, const std::string& utf8, float x, float y) {
+TGLHUDText* AddText(RenderForm& form, TGLBitmapFont& font, const std::string& utf8, float x,
+                    float y) {
   auto* text = new TGLHUDText(form.hud);
   text->BitmapFont = &font;
   text->Text = Utf8ToAnsi(utf8);
@@ -100,10 +100,12 @@ TEST_F(RenderTest, FontIsBoldItalicWithCyrillic) {
   TGLBitmapFont font = GameFont();
   std::string file = Backend().FontFile(font);
   std::string lower(file);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   bool trebuchet = lower.find("trebuc") != std::string::npos;
-  bool boldOblique = lower.find("bold") != std::string::npos &&
-                     (lower.find("oblique") != std::string::npos || lower.find("italic") != std::string::npos);
+  bool boldOblique =
+      lower.find("bold") != std::string::npos &&
+      (lower.find("oblique") != std::string::npos || lower.find("italic") != std::string::npos);
   EXPECT_TRUE(trebuchet || boldOblique) << file;
 }
 
@@ -127,7 +129,8 @@ TEST_F(RenderTest, CyrillicLettersAreDrawnWithTheFont) {
   TGLBitmapFont font = GameFont();
   const std::vector<std::string> letters = {"Ж", "Я", "Б", "ю", "щ", "Ё", "ы"};
   RenderForm form;
-  for (size_t i = 0; i < letters.size(); ++i) AddText(form, font, letters[i], 40.0f + 40.0f * i, 200);
+  for (size_t i = 0; i < letters.size(); ++i)
+    AddText(form, font, letters[i], 40.0f + 40.0f * i, 200);
   TFrame frame = Frame(form);
   std::vector<std::vector<bool>> shapes;
   for (size_t i = 0; i < letters.size(); ++i) {
@@ -136,11 +139,13 @@ TEST_F(RenderTest, CyrillicLettersAreDrawnWithTheFont) {
     EXPECT_GT(box.count, 15) << letters[i];
     std::vector<bool> shape;
     for (int y = 195; y < 225; ++y)
-      for (int x = x0; x < x0 + 36; ++x) shape.push_back(!Near(frame.Pixel(x, y), Hex(kBackground), 40));
+      for (int x = x0; x < x0 + 36; ++x)
+        shape.push_back(!Near(frame.Pixel(x, y), Hex(kBackground), 40));
     shapes.push_back(shape);
   }
   for (size_t a = 0; a < shapes.size(); ++a)
-    for (size_t b = a + 1; b < shapes.size(); ++b) EXPECT_NE(shapes[a], shapes[b]) << letters[a] << " " << letters[b];
+    for (size_t b = a + 1; b < shapes.size(); ++b)
+      EXPECT_NE(shapes[a], shapes[b]) << letters[a] << " " << letters[b];
 }
 
 TEST_F(RenderTest, HudTextTakesFontAndModulateColour) {
@@ -197,16 +202,18 @@ TEST_P(AdditiveTest, PictureIsAddedAfterGamma) {
   TFrame frame = Frame(form);
   for (int i = 0; i < 4; ++i)
     EXPECT_TRUE(Near(frame.Pixel(194 + 100 * i, 223), c.expected[i], 1))
-        << "texel " << i << ": " << std::hex << frame.Pixel(194 + 100 * i, 223) << " != " << c.expected[i];
+        << "texel " << i << ": " << std::hex << frame.Pixel(194 + 100 * i, 223)
+        << " != " << c.expected[i];
 }
 
-INSTANTIATE_TEST_SUITE_P(Gamma, AdditiveTest,
-                         testing::Values(
-                             // 64 + c
-                             AdditiveCase{"One", 1.0f, {0x404040, 0xC0C0C0, 0xFFFFFF, 0x80C0FF}},
-                             // 64 + round(255 (c/255)^5): 128 -> 8, 255 -> 255, 64 -> 0, 200 -> 76
-                             AdditiveCase{"Point2", 0.2f, {0x404040, 0x484848, 0xFFFFFF, 0x40488C}}),
-                         [](const testing::TestParamInfo<AdditiveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Gamma, AdditiveTest,
+    testing::Values(
+        // 64 + c
+        AdditiveCase{"One", 1.0f, {0x404040, 0xC0C0C0, 0xFFFFFF, 0x80C0FF}},
+        // 64 + round(255 (c/255)^5): 128 -> 8, 255 -> 255, 64 -> 0, 200 -> 76
+        AdditiveCase{"Point2", 0.2f, {0x404040, 0x484848, 0xFFFFFF, 0x40488C}}),
+    [](const testing::TestParamInfo<AdditiveCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace rendertest

@@ -46,9 +46,9 @@ TEST_P(BoxKeysTest, AnswerComesAtTheReleaseOfAPressSeenByTheBox) {
   EXPECT_EQ(answeredAt, c.answersAt);
 }
 
-constexpr SDL_Scancode kReturn = SDL_SCANCODE_RETURN, kEnter = SDL_SCANCODE_KP_ENTER, kSpace = SDL_SCANCODE_SPACE,
-                       kEscape = SDL_SCANCODE_ESCAPE, kRight = SDL_SCANCODE_RIGHT, kUp = SDL_SCANCODE_UP,
-                       kA = SDL_SCANCODE_A;
+constexpr SDL_Scancode kReturn = SDL_SCANCODE_RETURN, kEnter = SDL_SCANCODE_KP_ENTER,
+                       kSpace = SDL_SCANCODE_SPACE, kEscape = SDL_SCANCODE_ESCAPE,
+                       kRight = SDL_SCANCODE_RIGHT, kUp = SDL_SCANCODE_UP, kA = SDL_SCANCODE_A;
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, BoxKeysTest,
@@ -57,19 +57,24 @@ INSTANTIATE_TEST_SUITE_P(
         BoxKeysCase{"KeypadEnter", {{true, kEnter}, {false, kEnter}}, 1},
         BoxKeysCase{"Space", {{true, kSpace}, {false, kSpace}}, 1},
         BoxKeysCase{"Escape", {{true, kEscape}, {false, kEscape}}, 1},
-        BoxKeysCase{"OtherKeysDoNot", {{true, kRight}, {false, kRight}, {true, kA}, {false, kA}}, -1},
+        BoxKeysCase{
+            "OtherKeysDoNot", {{true, kRight}, {false, kRight}, {true, kA}, {false, kA}}, -1},
         // Right held and repeating all the while: the Return tap still counts.
         BoxKeysCase{"ReturnWhileRightRepeats",
                     {{true, kRight, true}, {true, kReturn}, {true, kRight, true}, {false, kReturn}},
                     3},
         BoxKeysCase{"ReturnWhileUpIsLetGo", {{true, kReturn}, {false, kUp}, {false, kReturn}}, 2},
         // Held since before the box: its presses come as repeats only.
-        BoxKeysCase{"HeldSinceBefore", {{true, kReturn, true}, {true, kReturn, true}, {false, kReturn}}, -1},
+        BoxKeysCase{"HeldSinceBefore",
+                    {{true, kReturn, true}, {true, kReturn, true}, {false, kReturn}},
+                    -1},
         BoxKeysCase{"ReleaseWithoutPress", {{false, kSpace}, {false, kEscape}}, -1},
         BoxKeysCase{"TwoAnswerKeysTheFirstLetGoAnswers",
                     {{true, kReturn}, {true, kSpace}, {false, kSpace}, {false, kReturn}},
                     2},
-        BoxKeysCase{"PressedAgainAfterARelease", {{true, kA}, {false, kEscape}, {true, kEscape}, {false, kEscape}}, 3}),
+        BoxKeysCase{"PressedAgainAfterARelease",
+                    {{true, kA}, {false, kEscape}, {true, kEscape}, {false, kEscape}},
+                    3}),
     [](const testing::TestParamInfo<BoxKeysCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- lines
@@ -86,16 +91,17 @@ TEST_P(SplitLinesTest, CarriageReturnsSeparateLines) {
   EXPECT_EQ(TMessageBoxPainter::SplitLines(GetParam().text), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, SplitLinesTest,
-                         testing::Values(SplitCase{"OneLine", "abc", {"abc"}}, SplitCase{"Empty", "", {""}},
-                                         SplitCase{"CarriageReturn", "a\rb", {"a", "b"}},
-                                         SplitCase{"CarriageReturnLineFeedIsOneBreak", "a\r\nb", {"a", "b"}},
-                                         SplitCase{"LineFeed", "a\nb", {"a", "b"}},
-                                         SplitCase{"EmptyLineBetween", "a\r\rb", {"a", "", "b"}},
-                                         SplitCase{"TrailingBreak", "a\r", {"a", ""}},
-                                         SplitCase{"TabIsASpace", "a\tb", {"a b"}},
-                                         SplitCase{"OtherControlsDropped", std::string("a\x01\x1b") + "b", {"ab"}}),
-                         [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SplitLinesTest,
+    testing::Values(SplitCase{"OneLine", "abc", {"abc"}}, SplitCase{"Empty", "", {""}},
+                    SplitCase{"CarriageReturn", "a\rb", {"a", "b"}},
+                    SplitCase{"CarriageReturnLineFeedIsOneBreak", "a\r\nb", {"a", "b"}},
+                    SplitCase{"LineFeed", "a\nb", {"a", "b"}},
+                    SplitCase{"EmptyLineBetween", "a\r\rb", {"a", "", "b"}},
+                    SplitCase{"TrailingBreak", "a\r", {"a", ""}},
+                    SplitCase{"TabIsASpace", "a\tb", {"a b"}},
+                    SplitCase{"OtherControlsDropped", std::string("a\x01\x1b") + "b", {"ab"}}),
+    [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- layout
 
@@ -144,8 +150,10 @@ TEST_F(PainterTest, LongMessageWrapsWithinTheRoom) {
       joined += line;
     }
     const std::vector<std::string> given = TMessageBoxPainter::SplitLines(text);
-    EXPECT_EQ(WithoutSpaces(joined), WithoutSpaces(given[0] + given[1])) << "text was lost in the wrapping";
-    EXPECT_EQ(layout.lines.back(), Utf8ToAnsi("Вторая строка")) << "the carriage return does not start a line";
+    EXPECT_EQ(WithoutSpaces(joined), WithoutSpaces(given[0] + given[1]))
+        << "text was lost in the wrapping";
+    EXPECT_EQ(layout.lines.back(), Utf8ToAnsi("Вторая строка"))
+        << "the carriage return does not start a line";
   }
 }
 
@@ -153,11 +161,14 @@ TEST_F(PainterTest, LongMessageWrapsWithinTheRoom) {
 // box as wide as the line, an error its sign beside the text; a line just
 // within the widest text stays one line, one pixel more wraps.
 TEST_F(PainterTest, BoxIsSizedToItsText) {
-  const TMessageBoxLayout small = painter.Layout("main", "OK?", TMessageKind::Information, 1280, 1024);
+  const TMessageBoxLayout small =
+      painter.Layout("main", "OK?", TMessageKind::Information, 1280, 1024);
   const std::string line = Utf8ToAnsi("Ваша цель: пройти до конца уровня");
-  const TMessageBoxLayout wide = painter.Layout("main", line, TMessageKind::Information, 1280, 1024);
+  const TMessageBoxLayout wide =
+      painter.Layout("main", line, TMessageKind::Information, 1280, 1024);
   const TMessageBoxLayout error = painter.Layout("main", line, TMessageKind::Error, 1280, 1024);
-  const TMessageBoxLayout twoLines = painter.Layout("main", line + "\r" + line, TMessageKind::Information, 1280, 1024);
+  const TMessageBoxLayout twoLines =
+      painter.Layout("main", line + "\r" + line, TMessageKind::Information, 1280, 1024);
   EXPECT_EQ(wide.lines.size(), 1u);
   EXPECT_LT(small.width, wide.width);
   EXPECT_EQ(wide.width, wide.text.x + painter.TextWidth(line) + wide.text.x);
@@ -175,15 +186,20 @@ TEST_F(PainterTest, BoxIsSizedToItsText) {
   // pixel less wraps it.
   const int textRoom = painter.TextWidth(line);
   const int margins = wide.width - textRoom;
-  EXPECT_EQ(painter.Layout("main", line, TMessageKind::Information, textRoom + margins, 1024).lines.size(), 1u);
-  EXPECT_EQ(painter.Layout("main", line, TMessageKind::Information, textRoom + margins - 1, 1024).lines.size(), 2u);
+  EXPECT_EQ(painter.Layout("main", line, TMessageKind::Information, textRoom + margins, 1024)
+                .lines.size(),
+            1u);
+  EXPECT_EQ(painter.Layout("main", line, TMessageKind::Information, textRoom + margins - 1, 1024)
+                .lines.size(),
+            2u);
 }
 
 // Taller than the screen: the lines that do not fit are cut off, the button stays.
 TEST_F(PainterTest, TooManyLinesAreCutOffAndTheButtonStays) {
   std::string text;
   for (int i = 0; i < 200; ++i) text += "line\r";
-  const TMessageBoxLayout layout = painter.Layout("main", text, TMessageKind::Information, 1280, 600);
+  const TMessageBoxLayout layout =
+      painter.Layout("main", text, TMessageKind::Information, 1280, 600);
   EXPECT_LE(layout.height, 600);
   EXPECT_LT(layout.shownLines, static_cast<int>(layout.lines.size()));
   EXPECT_GE(layout.shownLines, 1);
@@ -208,7 +224,8 @@ TEST_F(PainterTest, PaintingShowsTextCaptionAndButtonState) {
   };
   const int ink = count(normal, layout.text, [](uint32_t c) { return (c & 0xFF) < 128; });
   EXPECT_GE(ink, 100);
-  const int caption = count(normal, layout.captionBand, [](uint32_t c) { return (c & 0xFF) > 200; });
+  const int caption =
+      count(normal, layout.captionBand, [](uint32_t c) { return (c & 0xFF) > 200; });
   EXPECT_GE(caption, 20) << "no caption on the band";
   EXPECT_NE(count(normal, layout.button, [](uint32_t c) { return c == 0xFFE1E1E1; }),
             count(pressed, layout.button, [](uint32_t c) { return c == 0xFFE1E1E1; }));

@@ -1,10 +1,9 @@
 // What covers what: creation order at equal depth, depth, hidden groups,
 // scene order between HUD and world, and which sprites are drawn at all.
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <tuple>
-
-#include <ostream>
 
 #include "render_fixture.h"
 
@@ -51,7 +50,8 @@ TEST_P(OrderTest, NearerCoversFartherWhateverTheOrder) {
     form.AddSprite(form.world, Solid(2, 2, kRed), -0.5f, -10, 2, 2, 0);
     if (!nearFirst) form.AddSprite(form.world, Solid(2, 2, kYellow), 0.5f, -10, 2, 2, 0.1f);
     TFrame frame = Frame(form);
-    EXPECT_EQ(AtWorld(frame, form, 0, -10), Hex(kYellow)) << (nearFirst ? "Z 0.1 created first" : "Z 0.1 created last");
+    EXPECT_EQ(AtWorld(frame, form, 0, -10), Hex(kYellow))
+        << (nearFirst ? "Z 0.1 created first" : "Z 0.1 created last");
   }
 }
 
@@ -61,7 +61,8 @@ TEST_P(OrderTest, KeyedHoleOfLaterSpriteShowsEarlierOne) {
   Prepare(form);
   form.AddSprite(form.world, Solid(2, 2, kRed), 0, -10, 2, 2);
   // 2 x 2 with the key (bottom-right) in the top-left texel too.
-  TGLSprite* holed = form.AddSprite(form.world, FromRows(2, 2, {kWhite, kGreen, kGreen, kWhite}), 0, -10, 2, 2);
+  TGLSprite* holed =
+      form.AddSprite(form.world, FromRows(2, 2, {kWhite, kGreen, kGreen, kWhite}), 0, -10, 2, 2);
   holed->Material.Texture.ImageAlpha = tiaBottomRightPointColorTransparent;
   holed->Material.Texture.TextureMode = tmReplace;
   holed->Material.Texture.MagFilter = maNearest;
@@ -79,13 +80,15 @@ TEST_P(OrderTest, ManyPicturesKeepCreationOrder) {
   Prepare(form);
   std::vector<Rgb> colours;
   for (int i = 0; i < 20; ++i) {
-    Rgb c{static_cast<uint8_t>(40 + i * 10), static_cast<uint8_t>(200 - i * 9), static_cast<uint8_t>(i % 2 ? 60 : 160)};
+    Rgb c{static_cast<uint8_t>(40 + i * 10), static_cast<uint8_t>(200 - i * 9),
+          static_cast<uint8_t>(i % 2 ? 60 : 160)};
     colours.push_back(c);
     form.AddSprite(form.world, Solid(1, 1, c), -4 + 0.3f * static_cast<float>(i), -10, 1, 1);
   }
   TFrame frame = Frame(form);
   for (int i = 0; i < 20; ++i)
-    EXPECT_EQ(AtWorld(frame, form, -4 + 0.3f * static_cast<float>(i) - 0.35f, -10), Hex(colours[static_cast<size_t>(i)]))
+    EXPECT_EQ(AtWorld(frame, form, -4 + 0.3f * static_cast<float>(i) - 0.35f, -10),
+              Hex(colours[static_cast<size_t>(i)]))
         << "sprite " << i;
 }
 
@@ -98,7 +101,8 @@ TEST_P(OrderTest, HiddenGroupOrSpriteIsNotDrawn) {
     if (hide == kGroup) form.world->SetVisible(false);
     if (hide == kSprite) sprite->SetVisible(false);
     TFrame frame = Frame(form);
-    EXPECT_EQ(AtWorld(frame, form, 0, -10), hide == kNothing ? Hex(kRed) : Hex(kBackground)) << "case " << hide;
+    EXPECT_EQ(AtWorld(frame, form, 0, -10), hide == kNothing ? Hex(kRed) : Hex(kBackground))
+        << "case " << hide;
   }
 }
 
@@ -106,7 +110,8 @@ TEST_P(OrderTest, HiddenGroupOrSpriteIsNotDrawn) {
 TEST_P(OrderTest, RolledSpriteIsDrawnUpright) {
   RenderForm form;
   Prepare(form);
-  TGLSprite* sprite = form.AddSprite(form.world, FromRows(2, 2, {kRed, kGreen, kYellow, kWhite}), 0, -10, 2, 2);
+  TGLSprite* sprite =
+      form.AddSprite(form.world, FromRows(2, 2, {kRed, kGreen, kYellow, kWhite}), 0, -10, 2, 2);
   sprite->Material.Texture.MagFilter = maNearest;
   sprite->SetRollAngle(90);
   TFrame frame = Frame(form);
@@ -146,7 +151,8 @@ TEST_F(RenderTest, BlendedSpriteKeepsItsPlaceInTheOrder) {
   glow->Material.BlendingMode = bmAdditive;
   form.AddSprite(form.world, Solid(2, 2, kGreen), 0.5f, -10, 2, 2, 0);
   TFrame frame = Frame(form);
-  EXPECT_EQ(AtWorld(frame, form, 0, -10), Hex({static_cast<uint8_t>(kBackground.r + 100), kBackground.g, kBackground.b}));
+  EXPECT_EQ(AtWorld(frame, form, 0, -10),
+            Hex({static_cast<uint8_t>(kBackground.r + 100), kBackground.g, kBackground.b}));
   EXPECT_EQ(AtWorld(frame, form, 1.2f, -10), Hex(kGreen));
 }
 
@@ -168,8 +174,10 @@ TEST_P(GroupingTest, GroupsByPictureWhereOrderCannotShow) {
   const GroupingCase& c = GetParam();
   const Rgb colours[2] = {kRed, kGreen};
   RenderForm form;
-  for (auto [picture, x, z] : c.sprites) form.AddSprite(form.world, Solid(1, 1, colours[picture]), x, -10, 1, 1, z);
-  if (c.withBlended) form.AddSprite(form.world, Solid(1, 1, kWhite), -4, -10)->Material.BlendingMode = bmAdditive;
+  for (auto [picture, x, z] : c.sprites)
+    form.AddSprite(form.world, Solid(1, 1, colours[picture]), x, -10, 1, 1, z);
+  if (c.withBlended)
+    form.AddSprite(form.world, Solid(1, 1, kWhite), -4, -10)->Material.BlendingMode = bmAdditive;
   TFrame frame = Frame(form);
   EXPECT_EQ(Backend().LastFrameStats().drawCalls, c.draws);
   EXPECT_EQ(Backend().LastFrameStats().rankedDepth, !c.withBlended);
@@ -188,14 +196,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Apart from each other: one draw per picture.
         GroupingCase{"Apart", {{0, -4, 0}, {1, -2, 0}, {0, 0, 0}, {1, 2, 0}, {0, 4, 0}}, false, 2},
         // Overlapping at different depths: the depth test decides, one draw per picture.
-        GroupingCase{"OverlapAtDifferentDepths", {{0, 0, 0}, {1, 0.5f, 0.1f}, {0, 1, 0.2f}}, false, 2},
+        GroupingCase{
+            "OverlapAtDifferentDepths", {{0, 0, 0}, {1, 0.5f, 0.1f}, {0, 1, 0.2f}}, false, 2},
         // Overlapping at the same depth: ranked depths keep the later one
         // on top, so one draw per picture still.
         GroupingCase{"OverlapAtTheSameDepth", {{0, 0, 0}, {1, 0.5f, 0}, {0, 1, 0}}, false, 2},
         // The same in the given order: each must follow the one before (and
         // the blended sprite takes a draw of its own).
         GroupingCase{"OverlapAtTheSameDepthInOrder", {{0, 0, 0}, {1, 0.5f, 0}, {0, 1, 0}}, true, 4},
-        GroupingCase{"OverlapAtDifferentDepthsInOrder", {{0, 0, 0}, {1, 0.5f, 0.1f}, {0, 1, 0.2f}}, true, 3}),
+        GroupingCase{"OverlapAtDifferentDepthsInOrder",
+                     {{0, 0, 0}, {1, 0.5f, 0.1f}, {0, 1, 0.2f}},
+                     true,
+                     3}),
     [](const testing::TestParamInfo<GroupingCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- what is drawn at all
@@ -204,8 +216,10 @@ TEST_F(RenderTest, OnlySpritesInViewAreDrawn) {
   RenderForm form;
   // Along the street, far above and below the view.
   for (int i = 0; i < 5000; ++i)
-    form.AddSprite(form.world, Solid(1, 1, kRed), static_cast<float>(i % 5) - 2, 20 + static_cast<float>(i / 5));
-  for (int i = 0; i < 3; ++i) form.AddSprite(form.world, Solid(1, 1, kGreen), static_cast<float>(i) - 1, -10);
+    form.AddSprite(form.world, Solid(1, 1, kRed), static_cast<float>(i % 5) - 2,
+                   20 + static_cast<float>(i / 5));
+  for (int i = 0; i < 3; ++i)
+    form.AddSprite(form.world, Solid(1, 1, kGreen), static_cast<float>(i) - 1, -10);
   TGLSprite* lantern = form.AddSprite(form.world, Solid(1, 1, kYellow), 4.5f, -15, 2, 2.5f);
   Frame(form);
   EXPECT_EQ(Backend().LastFrameStats().worldSprites, 3);
@@ -236,17 +250,19 @@ TEST_F(RenderTest, OnlySpritesInViewAreDrawn) {
 TEST_F(RenderTest, RankedDepthsDrawWhatTheGivenOrderDraws) {
   for (unsigned seed : {1u, 2u, 3u}) {
     std::mt19937 random(seed);
-    auto uniform = [&random](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    auto uniform = [&random](float low, float high) {
+      return std::uniform_real_distribution<float>(low, high)(random);
+    };
     std::vector<TPicture> pictures;
     for (int i = 0; i < 6; ++i) {
       // 4 x 4 with the key (bottom-right) in scattered texels.
       std::vector<Rgb> pixels;
       Rgb key{255, 0, 255};
       for (int t = 0; t < 16; ++t)
-        pixels.push_back(t == 15 || (t * (i + 3)) % 7 == 0
-                             ? key
-                             : Rgb{static_cast<uint8_t>(30 * i + 20), static_cast<uint8_t>(200 - t * 9),
-                                   static_cast<uint8_t>(t * 15)});
+        pixels.push_back(t == 15 || (t * (i + 3)) % 7 == 0 ? key
+                                                           : Rgb{static_cast<uint8_t>(30 * i + 20),
+                                                                 static_cast<uint8_t>(200 - t * 9),
+                                                                 static_cast<uint8_t>(t * 15)});
       pictures.push_back(FromRows(4, 4, pixels));
     }
     auto build = [&](RenderForm& form, bool blended) {
@@ -256,9 +272,9 @@ TEST_F(RenderTest, RankedDepthsDrawWhatTheGivenOrderDraws) {
       for (int i = 0; i < 150; ++i) {
         TGLBaseSceneObject* parent = i % 5 == 0 ? group : form.world;
         const float depths[] = {0, 0, 0.1f, 0.2f, 0.7f};
-        TGLSprite* s = form.AddSprite(parent, pictures[random() % pictures.size()], uniform(-4, 4.5f),
-                                      uniform(-13, -7), uniform(0.3f, 2.5f), uniform(0.3f, 2.5f),
-                                      depths[random() % 5]);
+        TGLSprite* s = form.AddSprite(parent, pictures[random() % pictures.size()],
+                                      uniform(-4, 4.5f), uniform(-13, -7), uniform(0.3f, 2.5f),
+                                      uniform(0.3f, 2.5f), depths[random() % 5]);
         TGLTexture& t = s->Material.Texture;
         t.ImageAlpha = tiaBottomRightPointColorTransparent;
         t.TextureMode = tmReplace;
@@ -266,7 +282,9 @@ TEST_F(RenderTest, RankedDepthsDrawWhatTheGivenOrderDraws) {
         s->Material.BlendingMode = random() % 3 ? bmAlphaTest50 : bmAlphaTest100;
         if (random() % 17 == 0) s->SetVisible(false);
       }
-      if (blended) form.AddSprite(form.world, Solid(1, 1, kWhite), -4.4f, -7.2f, 0.5f, 0.5f)->Material.BlendingMode = bmAdditive;
+      if (blended)
+        form.AddSprite(form.world, Solid(1, 1, kWhite), -4.4f, -7.2f, 0.5f, 0.5f)
+            ->Material.BlendingMode = bmAdditive;
     };
     RenderForm rankedForm, orderedForm;
     build(rankedForm, false);
@@ -280,7 +298,8 @@ TEST_F(RenderTest, RankedDepthsDrawWhatTheGivenOrderDraws) {
     int differing = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x)
-        if (!(x <= cornerX && y <= cornerY) && ranked.Pixel(x, y) != ordered.Pixel(x, y)) ++differing;
+        if (!(x <= cornerX && y <= cornerY) && ranked.Pixel(x, y) != ordered.Pixel(x, y))
+          ++differing;
     EXPECT_EQ(differing, 0) << "seed " << seed;
   }
 }
@@ -294,11 +313,13 @@ TEST_F(RenderTest, SpritesBeyondTheNearPlaneAreNotDrawn) {
     form.AddSprite(form.world, Solid(1, 1, kRed), -1, -10, 1, 1, nearZ - 0.01f);
     form.AddSprite(form.world, Solid(1, 1, kGreen), 1, -10, 1, 1, nearZ + 0.01f);
     form.AddSprite(form.world, Solid(1, 1, kYellow), 1, -10, 1, 1, 0);
-    if (blended) form.AddSprite(form.world, Solid(1, 1, kWhite), -4, -8)->Material.BlendingMode = bmAdditive;
+    if (blended)
+      form.AddSprite(form.world, Solid(1, 1, kWhite), -4, -8)->Material.BlendingMode = bmAdditive;
     TFrame frame = Frame(form);
     EXPECT_EQ(Backend().LastFrameStats().rankedDepth, !blended);
     EXPECT_EQ(AtWorld(frame, form, -1, -10), Hex(kRed)) << "just inside, blended " << blended;
-    EXPECT_EQ(AtWorld(frame, form, 1, -10), Hex(kYellow)) << "beyond the plane, blended " << blended;
+    EXPECT_EQ(AtWorld(frame, form, 1, -10), Hex(kYellow))
+        << "beyond the plane, blended " << blended;
   }
 }
 

@@ -6,7 +6,8 @@ namespace {
 
 using namespace platform;
 
-constexpr Rgb kTopLeft{200, 0, 0}, kTopRight{0, 200, 0}, kBottomLeft{0, 0, 100}, kBottomRight{200, 200, 0};
+constexpr Rgb kTopLeft{200, 0, 0}, kTopRight{0, 200, 0}, kBottomLeft{0, 0, 100},
+    kBottomRight{200, 200, 0};
 
 // The splash panel's layout: panel at (0, 0) 689 x 449 with a raised
 // one-pixel bevel, its image at (1, 1) 687 x 447, stretched.
@@ -104,7 +105,8 @@ TEST_F(RenderTest, FirstFrameLeavesOutOnlyASceneHiddenWhollyByAPanel) {
     if (c.covers) {
       EXPECT_EQ(first.Pixel(345, 223), Hex(kTopRight)) << "the splash";
     } else {
-      EXPECT_EQ(first.Pixel(c.freeX, c.freeY), 0x090909u) << "the scene where the panel leaves the viewer free";
+      EXPECT_EQ(first.Pixel(c.freeX, c.freeY), 0x090909u)
+          << "the scene where the panel leaves the viewer free";
     }
 
     form.panel.Visible = false;

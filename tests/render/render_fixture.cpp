@@ -22,8 +22,8 @@ RenderForm::RenderForm() {
   RegisterViewer(&viewer);
 }
 
-TGLSprite* RenderForm::AddSprite(TGLBaseSceneObject* parent, const TPicture& picture, float x, float y, float width,
-                                 float height, float z) {
+TGLSprite* RenderForm::AddSprite(TGLBaseSceneObject* parent, const TPicture& picture, float x,
+                                 float y, float width, float height, float z) {
   auto* sprite = new TGLSprite(parent);
   sprite->Material.Texture.SetPicture(picture);
   sprite->Material.Texture.Disabled = false;
@@ -33,8 +33,8 @@ TGLSprite* RenderForm::AddSprite(TGLBaseSceneObject* parent, const TPicture& pic
   return sprite;
 }
 
-TGLHUDSprite* RenderForm::AddHudSprite(TGLBaseSceneObject* parent, const TPicture& picture, float x, float y,
-                                       float width, float height) {
+TGLHUDSprite* RenderForm::AddHudSprite(TGLBaseSceneObject* parent, const TPicture& picture, float x,
+                                       float y, float width, float height) {
   auto* sprite = new TGLHUDSprite(parent);
   sprite->Material.Texture.SetPicture(picture);
   sprite->Material.Texture.Disabled = false;
@@ -88,6 +88,8 @@ void RenderTest::SetUpTestSuite() {
 // The window stays open for the next suite: opening one costs more than a test.
 void RenderTest::TearDownTestSuite() {}
 
-void RenderTest::SetUp() { ASSERT_TRUE(backend_) << "the render tests need a display: " << startError_; }
+void RenderTest::SetUp() {
+  ASSERT_TRUE(backend_) << "the render tests need a display: " << startError_;
+}
 
 }  // namespace rendertest

@@ -40,10 +40,12 @@ class RenderForm : public platform::TForm {
 
   // A world sprite (Z defaults to 0) of the given picture and size in units,
   // texture enabled, all other settings the platform's defaults.
-  platform::TGLSprite* AddSprite(platform::TGLBaseSceneObject* parent, const platform::TPicture& picture, float x,
-                                 float y, float width = 1, float height = 1, float z = 0);
-  platform::TGLHUDSprite* AddHudSprite(platform::TGLBaseSceneObject* parent, const platform::TPicture& picture,
-                                       float x, float y, float width, float height);
+  platform::TGLSprite* AddSprite(platform::TGLBaseSceneObject* parent,
+                                 const platform::TPicture& picture, float x, float y,
+                                 float width = 1, float height = 1, float z = 0);
+  platform::TGLHUDSprite* AddHudSprite(platform::TGLBaseSceneObject* parent,
+                                       const platform::TPicture& picture, float x, float y,
+                                       float width, float height);
   void AddPanel(platform::TPanel* panel) { RegisterPanel(panel); }
 
   // The window pixel where a world point appears.
@@ -65,9 +67,12 @@ platform::TPicture FromRows(int width, int height, const std::vector<Rgb>& pixel
 // as the game's pictures are.
 platform::TPicture ThroughBmp(const testsupport::Bitmap& bitmap);
 
-inline uint32_t Hex(Rgb c) { return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b; }
+inline uint32_t Hex(Rgb c) {
+  return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
 inline Rgb ToRgb(uint32_t hex) {
-  return {static_cast<uint8_t>(hex >> 16), static_cast<uint8_t>(hex >> 8), static_cast<uint8_t>(hex)};
+  return {static_cast<uint8_t>(hex >> 16), static_cast<uint8_t>(hex >> 8),
+          static_cast<uint8_t>(hex)};
 }
 // Within `tolerance` per channel.
 bool Near(uint32_t a, uint32_t b, int tolerance = 2);

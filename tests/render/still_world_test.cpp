@@ -22,9 +22,11 @@ TPicture Tile(int size, int shade) {
   std::vector<Rgb> pixels;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
-      bool keyed = (x == size - 1 && y == size - 1) || (shade % 3 == 0 && (x * 7 + y * 3) % 29 == 0);
+      bool keyed =
+          (x == size - 1 && y == size - 1) || (shade % 3 == 0 && (x * 7 + y * 3) % 29 == 0);
       pixels.push_back(keyed ? kKey
-                             : Rgb{static_cast<uint8_t>(shade * 40 + x % 17), static_cast<uint8_t>(90 + (x ^ y) % 64),
+                             : Rgb{static_cast<uint8_t>(shade * 40 + x % 17),
+                                   static_cast<uint8_t>(90 + (x ^ y) % 64),
                                    static_cast<uint8_t>(30 + y)});
     }
   return FromRows(size, size, pixels);
@@ -53,20 +55,24 @@ struct Street {
     std::vector<Rgb> body;
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x)
-        body.push_back(y == 15 || x < 4 || x > 11 ? Rgb{0, 0, 0} : Rgb{static_cast<uint8_t>(200 + x), 60, 40});
+        body.push_back(y == 15 || x < 4 || x > 11 ? Rgb{0, 0, 0}
+                                                  : Rgb{static_cast<uint8_t>(200 + x), 60, 40});
     figure = FromRows(16, 16, body);
     std::vector<Rgb> post;
     for (int y = 0; y < 120; ++y)
       for (int x = 0; x < 96; ++x)
-        post.push_back((y >= 8 && y < 36 && x >= 30 && x < 66) || (y >= 36 && x >= 45 && x < 51 && y < 119)
+        post.push_back((y >= 8 && y < 36 && x >= 30 && x < 66) ||
+                               (y >= 36 && x >= 45 && x < 51 && y < 119)
                            ? Rgb{static_cast<uint8_t>(100 + x), static_cast<uint8_t>(50 + y), 200}
                            : Rgb{6, 6, 10});
     lantern = FromRows(96, 120, post);
 
-    for (int i = 0; i < 3; ++i) AddFigure(form, -2.5f + 2.0f * static_cast<float>(i), -9.0f + 0.7f * i, 0, -0.6f);
+    for (int i = 0; i < 3; ++i)
+      AddFigure(form, -2.5f + 2.0f * static_cast<float>(i), -9.0f + 0.7f * i, 0, -0.6f);
     for (int y = -14; y <= -6; ++y)
       for (int x = -6; x <= 5; ++x) {
-        TGLSprite* tile = form.AddSprite(form.world, tiles[static_cast<size_t>((x * 3 + y) & 3)], x + 0.5f, y + 0.5f);
+        TGLSprite* tile = form.AddSprite(form.world, tiles[static_cast<size_t>((x * 3 + y) & 3)],
+                                         x + 0.5f, y + 0.5f);
         Scenery(tile);
         street.push_back(tile);
       }
@@ -75,7 +81,8 @@ struct Street {
       Scenery(post);
       lanterns.push_back(post);
     }
-    for (int i = 0; i < 4; ++i) AddFigure(form, -3.2f + 1.9f * static_cast<float>(i), -11.5f, 0, 0.45f);
+    for (int i = 0; i < 4; ++i)
+      AddFigure(form, -3.2f + 1.9f * static_cast<float>(i), -11.5f, 0, 0.45f);
     AddFigure(form, 0.3f, -10.2f, 0.1f, 0.8f);
     AddFigure(form, 1.1f, -7.4f, 0.1f, 0);  // stands
   }
@@ -196,7 +203,8 @@ TEST_F(StillWorldTest, KeptPictureIsMadeAgainWhenWhatItShowsChanges) {
   EXPECT_EQ(count(uses, TStillUse::Whole), 3);
 
   // A blended sprite takes the world out of ranked depths: drawn whole.
-  form.AddSprite(form.world, Solid(1, 1, {255, 255, 255}), -4, -8)->Material.BlendingMode = bmAdditive;
+  form.AddSprite(form.world, Solid(1, 1, {255, 255, 255}), -4, -8)->Material.BlendingMode =
+      bmAdditive;
   uses = run(30);
   EXPECT_EQ(count(uses, TStillUse::Whole), 30);
 }

@@ -1,6 +1,5 @@
 // One GPU texture per distinct picture (the texels themselves: unit/texels_test.cpp).
 #include "platform/sdl/TextureCache.h"
-
 #include "render_fixture.h"
 
 namespace rendertest {
@@ -21,7 +20,8 @@ TEST_F(RenderTest, IdenticalPicturesShareOneTexture) {
   size_t before = Backend().LastFrameStats().textures;
 
   auto form = std::make_unique<RenderForm>();
-  for (int i = 0; i < 30; ++i) form->AddSprite(form->world, ThroughBmp(bitmap), static_cast<float>(i % 9) - 4, -10);
+  for (int i = 0; i < 30; ++i)
+    form->AddSprite(form->world, ThroughBmp(bitmap), static_cast<float>(i % 9) - 4, -10);
   Frame(*form);
   EXPECT_EQ(Backend().LastFrameStats().textures, before + 1);
   EXPECT_EQ(Backend().LastFrameStats().worldSprites, 30);

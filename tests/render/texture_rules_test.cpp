@@ -1,6 +1,5 @@
 // Colour keys, alpha tests and filtering as they reach the screen.
 #include <cmath>
-
 #include <ostream>
 
 #include "render_fixture.h"
@@ -12,10 +11,12 @@ using namespace platform;
 
 // The window pixel at texel coordinates (fx, fy) of a sprite showing an
 // n x n picture, counted from the picture's top-left corner.
-uint32_t AtTexel(const TFrame& frame, const RenderForm& form, const TGLSprite& sprite, int n, float fx, float fy) {
+uint32_t AtTexel(const TFrame& frame, const RenderForm& form, const TGLSprite& sprite, int n,
+                 float fx, float fy) {
   float unit = sprite.Width() / static_cast<float>(n);
   int px, py;
-  form.ToPixel(sprite.X() - sprite.Width() / 2 + fx * unit, sprite.Y() + sprite.Height() / 2 - fy * unit, px, py);
+  form.ToPixel(sprite.X() - sprite.Width() / 2 + fx * unit,
+               sprite.Y() + sprite.Height() / 2 - fy * unit, px, py);
   return frame.Pixel(px, py);
 }
 
@@ -61,7 +62,8 @@ TEST_P(ColourKeyTest, KeyColouredPixelsVanishAndAllOthersStay) {
 
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) {
-      bool vanishes = std::find(c.vanish.begin(), c.vanish.end(), std::make_pair(x, y)) != c.vanish.end();
+      bool vanishes =
+          std::find(c.vanish.begin(), c.vanish.end(), std::make_pair(x, y)) != c.vanish.end();
       uint32_t expected = vanishes ? Hex(kBackground) : Hex(bitmap.At(x, y));
       EXPECT_EQ(AtTexel(frame, form, *sprite, 4, x + 0.5f, y + 0.5f), expected)
           << "texel (" << x << ", " << y << ") should " << (vanishes ? "vanish" : "stay");
@@ -72,11 +74,20 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, ColourKeyTest,
     testing::Values(
         // "Top-left" names the first texel of the data: the bottom-left pixel as displayed.
-        KeyCase{"BottomLeftKey50", tiaTopLeftPointColorTransparent, bmAlphaTest50, {{0, 3}, {1, 1}}},
-        KeyCase{"BottomLeftKey100", tiaTopLeftPointColorTransparent, bmAlphaTest100, {{0, 3}, {1, 1}}},
-        KeyCase{"BottomRightKey50", tiaBottomRightPointColorTransparent, bmAlphaTest50, {{3, 3}, {1, 2}}},
-        KeyCase{"BottomRightKey100", tiaBottomRightPointColorTransparent, bmAlphaTest100, {{3, 3}, {1, 2}}},
-        // Without a key the picture is opaque; without an alpha test the key is not applied on screen.
+        KeyCase{
+            "BottomLeftKey50", tiaTopLeftPointColorTransparent, bmAlphaTest50, {{0, 3}, {1, 1}}},
+        KeyCase{
+            "BottomLeftKey100", tiaTopLeftPointColorTransparent, bmAlphaTest100, {{0, 3}, {1, 1}}},
+        KeyCase{"BottomRightKey50",
+                tiaBottomRightPointColorTransparent,
+                bmAlphaTest50,
+                {{3, 3}, {1, 2}}},
+        KeyCase{"BottomRightKey100",
+                tiaBottomRightPointColorTransparent,
+                bmAlphaTest100,
+                {{3, 3}, {1, 2}}},
+        // Without a key the picture is opaque; without an alpha test the key is not applied on
+        // screen.
         KeyCase{"NoKey", tiaDefault, bmAlphaTest50, {}},
         KeyCase{"KeyWithoutAlphaTest", tiaBottomRightPointColorTransparent, bmOpaque, {}}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
@@ -114,15 +125,16 @@ TEST_P(AlphaThresholdTest, SmoothEdgeIsCutAtTheThreshold) {
     EXPECT_EQ(pixel, Hex(kBackground)) << "cut at " << c.fx;
 }
 
-INSTANTIATE_TEST_SUITE_P(Thresholds, AlphaThresholdTest,
-                         testing::Values(ThresholdCase{"Test50Opaque", bmAlphaTest50, 1.3f, true},
-                                         ThresholdCase{"Test50ThreeQuarters", bmAlphaTest50, 1.75f, true},
-                                         ThresholdCase{"Test50Quarter", bmAlphaTest50, 2.25f, false},
-                                         ThresholdCase{"Test50Keyed", bmAlphaTest50, 3.0f, false},
-                                         ThresholdCase{"Test100Opaque", bmAlphaTest100, 1.3f, true},
-                                         ThresholdCase{"Test100ThreeQuarters", bmAlphaTest100, 1.75f, false},
-                                         ThresholdCase{"Test100Quarter", bmAlphaTest100, 2.25f, false}),
-                         [](const testing::TestParamInfo<ThresholdCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, AlphaThresholdTest,
+    testing::Values(ThresholdCase{"Test50Opaque", bmAlphaTest50, 1.3f, true},
+                    ThresholdCase{"Test50ThreeQuarters", bmAlphaTest50, 1.75f, true},
+                    ThresholdCase{"Test50Quarter", bmAlphaTest50, 2.25f, false},
+                    ThresholdCase{"Test50Keyed", bmAlphaTest50, 3.0f, false},
+                    ThresholdCase{"Test100Opaque", bmAlphaTest100, 1.3f, true},
+                    ThresholdCase{"Test100ThreeQuarters", bmAlphaTest100, 1.75f, false},
+                    ThresholdCase{"Test100Quarter", bmAlphaTest100, 2.25f, false}),
+    [](const testing::TestParamInfo<ThresholdCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- filters
 
@@ -142,36 +154,41 @@ TEST_P(MagnificationTest, NearestShowsBlocksLinearBlends) {
   const FilterCase& c = GetParam();
   constexpr Rgb black{0, 0, 0}, white{255, 255, 255};
   RenderForm form;
-  TGLSprite* sprite = form.AddSprite(form.world, FromRows(2, 2, {black, white, white, black}), 0, -10, 4, 4);
+  TGLSprite* sprite =
+      form.AddSprite(form.world, FromRows(2, 2, {black, white, white, black}), 0, -10, 4, 4);
   sprite->Material.Texture.MagFilter = c.mag;
   sprite->Material.Texture.FilteringQuality = c.quality;
   TFrame frame = Frame(form);
   uint32_t pixel = AtTexel(frame, form, *sprite, 2, c.fx, 0.5f);
   int grey = static_cast<int>(pixel & 255);
-  EXPECT_TRUE(Near(pixel, Hex({static_cast<uint8_t>(grey), static_cast<uint8_t>(grey), static_cast<uint8_t>(grey)}), 1))
+  EXPECT_TRUE(Near(
+      pixel,
+      Hex({static_cast<uint8_t>(grey), static_cast<uint8_t>(grey), static_cast<uint8_t>(grey)}), 1))
       << std::hex << pixel;
   EXPECT_GE(grey, c.low) << "at " << c.fx;
   EXPECT_LE(grey, c.high) << "at " << c.fx;
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, MagnificationTest,
-                         testing::Values(FilterCase{"NearestBeforeEdge", maNearest, 0.8f, 0, 0},
-                                         FilterCase{"NearestAfterEdge", maNearest, 1.2f, 255, 255},
-                                         // The figures' settings: anisotropy must not smooth the blocks.
-                                         FilterCase{"NearestAnisotropicBeforeEdge", maNearest, 0.8f, 0, 0, tfAnisotropic},
-                                         FilterCase{"NearestAnisotropicAfterEdge", maNearest, 1.2f, 255, 255,
-                                                    tfAnisotropic},
-                                         // 0.3 and 0.7 of the way from black to white.
-                                         FilterCase{"LinearBeforeEdge", maLinear, 0.8f, 70, 84},
-                                         FilterCase{"LinearAfterEdge", maLinear, 1.2f, 171, 185}),
-                         [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Filters, MagnificationTest,
+    testing::Values(
+        FilterCase{"NearestBeforeEdge", maNearest, 0.8f, 0, 0},
+        FilterCase{"NearestAfterEdge", maNearest, 1.2f, 255, 255},
+        // The figures' settings: anisotropy must not smooth the blocks.
+        FilterCase{"NearestAnisotropicBeforeEdge", maNearest, 0.8f, 0, 0, tfAnisotropic},
+        FilterCase{"NearestAnisotropicAfterEdge", maNearest, 1.2f, 255, 255, tfAnisotropic},
+        // 0.3 and 0.7 of the way from black to white.
+        FilterCase{"LinearBeforeEdge", maLinear, 0.8f, 70, 84},
+        FilterCase{"LinearAfterEdge", maLinear, 1.2f, 171, 185}),
+    [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
 // A picture is drawn once over its rectangle: smooth enlargement must not
 // blend the opposite edge into its border.
 TEST_F(RenderTest, SmoothEdgesDoNotBleedFromTheOppositeSide) {
   constexpr Rgb black{0, 0, 0}, white{255, 255, 255};
   RenderForm form;
-  TGLSprite* sprite = form.AddSprite(form.world, FromRows(2, 2, {white, black, white, black}), 0, -10, 4, 4);
+  TGLSprite* sprite =
+      form.AddSprite(form.world, FromRows(2, 2, {white, black, white, black}), 0, -10, 4, 4);
   TFrame frame = Frame(form);
   EXPECT_EQ(AtTexel(frame, form, *sprite, 2, 0.05f, 0.5f) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(AtTexel(frame, form, *sprite, 2, 1.95f, 0.5f) & 0xFFFFFF, 0x000000u);
@@ -212,7 +229,8 @@ TEST_F(RenderTest, MipmapsAreBuiltWhenAPictureIsFirstReduced) {
   Frame(form);
   const size_t before = Backend().LastFrameStats().mipmapsBuilt;
   Frame(form);
-  EXPECT_EQ(Backend().LastFrameStats().mipmapsBuilt, before) << "an enlarged picture needs no mipmaps";
+  EXPECT_EQ(Backend().LastFrameStats().mipmapsBuilt, before)
+      << "an enlarged picture needs no mipmaps";
 
   sprite->SetWidth(0.1f);
   sprite->SetHeight(0.1f);
@@ -246,7 +264,9 @@ TEST_F(RenderTest, KeyedMarginsLeftOutDrawWhatTheWholePictureDraws) {
       bool head = y >= 8 && y < 36 && x >= 30 && x < 66;
       bool post = y >= 36 && x >= 45 && x < 51 && y < 119;
       bool dot = (x == 5 && y == 60) || (x == 90 && y == 10) || (x == 20 && y == 118);
-      rows.push_back(head || post || dot ? Rgb{static_cast<uint8_t>(100 + x), static_cast<uint8_t>(50 + y), 200} : key);
+      rows.push_back(head || post || dot
+                         ? Rgb{static_cast<uint8_t>(100 + x), static_cast<uint8_t>(50 + y), 200}
+                         : key);
     }
   TPicture lantern = FromRows(96, 120, rows);
   std::vector<Rgb> ground;
@@ -266,11 +286,13 @@ TEST_F(RenderTest, KeyedMarginsLeftOutDrawWhatTheWholePictureDraws) {
   for (const Look& look : looks) {
     RenderForm form;
     for (int y = -13; y <= -7; ++y)
-      for (int x = -5; x <= 4; ++x) form.AddSprite(form.world, FromRows(4, 4, ground), x + 0.5f, y + 0.5f);
+      for (int x = -5; x <= 4; ++x)
+        form.AddSprite(form.world, FromRows(4, 4, ground), x + 0.5f, y + 0.5f);
     float x = -4.5f;
     for (float size : sizes) {
       for (float shift : {0.0f, 0.37f}) {
-        TGLSprite* s = form.AddSprite(form.world, lantern, x + shift, -10 + shift * 3, size, size * 1.25f);
+        TGLSprite* s =
+            form.AddSprite(form.world, lantern, x + shift, -10 + shift * 3, size, size * 1.25f);
         TGLTexture& t = s->Material.Texture;
         t.ImageAlpha = tiaBottomRightPointColorTransparent;
         t.TextureMode = tmReplace;
@@ -285,7 +307,8 @@ TEST_F(RenderTest, KeyedMarginsLeftOutDrawWhatTheWholePictureDraws) {
     const int wholeQuads = Backend().LastFrameStats().quads;
     Backend().SetTrimming(true);
     TFrame trimmed = Frame(form);
-    EXPECT_GT(Backend().LastFrameStats().quads, wholeQuads) << "the large pictures were cut into bands";
+    EXPECT_GT(Backend().LastFrameStats().quads, wholeQuads)
+        << "the large pictures were cut into bands";
     int differing = 0;
     for (int py = 0; py < kHeight; ++py)
       for (int px = 0; px < kWidth; ++px) differing += whole.Pixel(px, py) != trimmed.Pixel(px, py);

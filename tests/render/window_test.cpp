@@ -5,25 +5,24 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
+#include <functional>
+#include <ostream>
 #include <regex>
 #include <thread>
 #include <vector>
 
+#include "message_box.h"
 #include "platform/Errors.h"
 #include "process.h"
-#include <ostream>
-
-#include "message_box.h"
 #include "render_fixture.h"
 #include "wait.h"
 #include "xtest_input.h"
 
 // Last: Xlib's macros (None, Success...) must not meet the headers above.
 #include <X11/XKBlib.h>
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -106,11 +105,13 @@ TEST_P(MouseEventTest, SdlMouseEventsBecomeViewerEvents) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, MouseEventTest,
-    testing::Values(MouseCase{"LeftDown", SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, TMouseAction::Down, mbLeft},
-                    MouseCase{"RightUp", SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, TMouseAction::Up, mbRight},
-                    MouseCase{"MiddleDown", SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, TMouseAction::Down, mbMiddle},
-                    MouseCase{"ExtraDown", SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, TMouseAction::Down, mbMiddle},
-                    MouseCase{"Move", SDL_MOUSEMOTION, 0, TMouseAction::Move, mbLeft}),
+    testing::Values(
+        MouseCase{"LeftDown", SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, TMouseAction::Down, mbLeft},
+        MouseCase{"RightUp", SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, TMouseAction::Up, mbRight},
+        MouseCase{"MiddleDown", SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, TMouseAction::Down,
+                  mbMiddle},
+        MouseCase{"ExtraDown", SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, TMouseAction::Down, mbMiddle},
+        MouseCase{"Move", SDL_MOUSEMOTION, 0, TMouseAction::Move, mbLeft}),
     [](const testing::TestParamInfo<MouseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RenderTest, QuitBecomesCloseRequest) {
@@ -120,7 +121,8 @@ TEST_F(RenderTest, QuitBecomesCloseRequest) {
   ASSERT_EQ(SDL_PushEvent(&e), 1);
   TInputEvent got;
   bool closed = false;
-  for (int i = 0; i < 1000 && !closed && Backend().PollEvent(got); ++i) closed = got.type == TInputEvent::CloseRequest;
+  for (int i = 0; i < 1000 && !closed && Backend().PollEvent(got); ++i)
+    closed = got.type == TInputEvent::CloseRequest;
   EXPECT_TRUE(closed);
 }
 
@@ -174,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyEventTest,
                                          EventCase{"Up", SDL_SCANCODE_UP, VK_UP},
                                          EventCase{"Right", SDL_SCANCODE_RIGHT, VK_RIGHT},
                                          EventCase{"LetterQ", SDL_SCANCODE_Q, 'Q'}),
-                         [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<EventCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The X server's own keyboard, through XTEST: a key reads as down from the
 // moment it is pressed to the moment it is let go, with no pass of the
@@ -202,11 +206,12 @@ TEST_P(PhysicalKeyTest, DownExactlyWhileThePhysicalKeyIsDown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, PhysicalKeyTest,
-    testing::Values(PhysicalCase{"Escape", "Escape", VK_ESCAPE}, PhysicalCase{"Left", "Left", VK_LEFT},
-                    PhysicalCase{"Up", "Up", VK_UP}, PhysicalCase{"Right", "Right", VK_RIGHT},
-                    PhysicalCase{"Down", "Down", VK_DOWN}, PhysicalCase{"Space", "space", VK_SPACE},
-                    PhysicalCase{"LetterQ", "q", 'Q'}, PhysicalCase{"Digit0", "0", '0'},
-                    PhysicalCase{"Digit7", "7", '7'}, PhysicalCase{"F4", "F4", 0x73},
+    testing::Values(PhysicalCase{"Escape", "Escape", VK_ESCAPE},
+                    PhysicalCase{"Left", "Left", VK_LEFT}, PhysicalCase{"Up", "Up", VK_UP},
+                    PhysicalCase{"Right", "Right", VK_RIGHT}, PhysicalCase{"Down", "Down", VK_DOWN},
+                    PhysicalCase{"Space", "space", VK_SPACE}, PhysicalCase{"LetterQ", "q", 'Q'},
+                    PhysicalCase{"Digit0", "0", '0'}, PhysicalCase{"Digit7", "7", '7'},
+                    PhysicalCase{"F4", "F4", 0x73},
                     PhysicalCase{"RightShiftAsShift", "Shift_R", 0x10},
                     PhysicalCase{"RightShiftItself", "Shift_R", 0xA1},
                     PhysicalCase{"LeftControlAsControl", "Control_L", 0x11},
@@ -268,7 +273,8 @@ TEST_F(RenderTest, KeysAreReadWhileAnotherWindowHasTheFocus) {
   ASSERT_TRUE(input.Available());
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  const Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+  const Window own =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
   XSelectInput(display, own, StructureNotifyMask);
   XMapWindow(display, own);
   XEvent event;
@@ -296,9 +302,12 @@ Window TopLevelTitled(Display* display, const char* title) {
   for (unsigned i = 0; i < count && !found; ++i) {
     XWindowAttributes attributes;
     XTextProperty name{};
-    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (!XGetWindowAttributes(display, children[i], &attributes) ||
+        attributes.map_state != IsViewable)
+      continue;
     if (XGetWMName(display, children[i], &name) && name.value) {
-      if (std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title) found = children[i];
+      if (std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title)
+        found = children[i];
       XFree(name.value);
     }
   }
@@ -389,7 +398,8 @@ TEST_F(RenderTest, MessageBoxDropsOnlyTheInputThatCameWhileItWasOpen) {
   EXPECT_EQ(delivered.front().x, 7);
   EXPECT_EQ(delivered.front().y, 8);
   for (const TInputEvent& event : delivered)
-    EXPECT_FALSE(event.x == 100 && event.y == 50) << "input made while the box was open reached the window";
+    EXPECT_FALSE(event.x == 100 && event.y == 50)
+        << "input made while the box was open reached the window";
 }
 
 // The box is a modal dialog of the game window, on top of it with the
@@ -414,8 +424,8 @@ TEST_F(RenderTest, BoxIsAModalDialogOfTheGameWindowAndKeepsItsTimers) {
     int format = 0;
     unsigned long count = 0, rest = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, w, XInternAtom(display, property, False), 0, 64, False, XA_ATOM, &type, &format,
-                           &count, &rest, &data) == Success &&
+    if (XGetWindowProperty(display, w, XInternAtom(display, property, False), 0, 64, False, XA_ATOM,
+                           &type, &format, &count, &rest, &data) == Success &&
         data) {
       out.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
       XFree(data);
@@ -439,7 +449,8 @@ TEST_F(RenderTest, BoxIsAModalDialogOfTheGameWindowAndKeepsItsTimers) {
             },
             std::chrono::seconds(10));
         focusInBox = focusInBox == box ? box : 0;
-        timersAsked = testsupport::WaitUntil([&] { return owner.calls >= 5; }, std::chrono::seconds(10));
+        timersAsked =
+            testsupport::WaitUntil([&] { return owner.calls >= 5; }, std::chrono::seconds(10));
       },
       &owner));
   Window focusAfter = 0;
@@ -462,7 +473,8 @@ TEST_F(RenderTest, RequestToEndClosesTheBoxAndReachesTheGameAfterIt) {
   Drain(Backend());
   bool seen = false;
   std::thread asker([&] {
-    seen = testsupport::WaitUntil([&] { return TopLevelTitled(display, "modal") != 0; }, std::chrono::seconds(20));
+    seen = testsupport::WaitUntil([&] { return TopLevelTitled(display, "modal") != 0; },
+                                  std::chrono::seconds(20));
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -477,7 +489,8 @@ TEST_F(RenderTest, RequestToEndClosesTheBoxAndReachesTheGameAfterIt) {
   EXPECT_TRUE(gone);
   TInputEvent event;
   bool closeRequest = false;
-  for (int i = 0; i < 1000 && Backend().PollEvent(event); ++i) closeRequest |= event.type == TInputEvent::CloseRequest;
+  for (int i = 0; i < 1000 && Backend().PollEvent(event); ++i)
+    closeRequest |= event.type == TInputEvent::CloseRequest;
   EXPECT_TRUE(closeRequest) << "the request to end was lost";
 }
 

@@ -67,7 +67,8 @@ double sineAmplitude(const std::vector<int16_t>& s, std::size_t from, std::size_
 double toneAmplitude(const std::vector<int16_t>& s, std::size_t from, std::size_t to, double hz) {
   // Every 16-bit sample over 32768 is exact in a float.
   std::vector<float> left;
-  for (std::size_t f = from; f < to && f * 2 < s.size(); ++f) left.push_back(float(s[f * 2]) / 32768.0f);
+  for (std::size_t f = from; f < to && f * 2 < s.size(); ++f)
+    left.push_back(float(s[f * 2]) / 32768.0f);
   return testsupport::ToneAmplitude(left, hz, kRate);
 }
 

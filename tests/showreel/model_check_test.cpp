@@ -43,10 +43,11 @@ TEST(ModelCheck, ShippedModelsPassAndLoadInTheEngine) {
 
   irr::IrrlichtDevice* device = irr::createDevice(irr::video::EDT_NULL);
   ASSERT_NE(device, nullptr);
-  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"ninja.b3d", ninja}, {"sydney.md2", sydney}}) {
+  for (const auto& [name, bytes] :
+       {std::pair<std::string, std::string>{"ninja.b3d", ninja}, {"sydney.md2", sydney}}) {
     std::string copy = bytes;
-    irr::io::IReadFile* file =
-        device->getFileSystem()->createMemoryReadFile(copy.data(), static_cast<irr::s32>(copy.size()), name.c_str());
+    irr::io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(
+        copy.data(), static_cast<irr::s32>(copy.size()), name.c_str());
     EXPECT_NE(device->getSceneManager()->getMesh(file), nullptr) << name;
     file->drop();
   }
@@ -59,7 +60,8 @@ TEST(ModelCheck, ShippedModelsPassAndLoadInTheEngine) {
 TEST(ModelCheck, EveryCutFileIsRefused) {
   for (const char* name : {"ninja.b3d", "sydney.md2"}) {
     const std::string bytes = ReadAsset(name);
-    for (size_t size : {size_t{0}, size_t{4}, size_t{11}, size_t{67}, size_t{2000}, size_t{3000}, bytes.size() - 1})
+    for (size_t size : {size_t{0}, size_t{4}, size_t{11}, size_t{67}, size_t{2000}, size_t{3000},
+                        bytes.size() - 1})
       EXPECT_NE(checkModel(name, bytes.substr(0, size)), "") << name << " cut to " << size;
     for (size_t size = 1; size < bytes.size(); size += 37)
       ASSERT_NE(checkModel(name, bytes.substr(0, size)), "") << name << " cut to " << size;
@@ -73,7 +75,8 @@ struct DamageCase {
 };
 
 const DamageCase kDamageCases[] = {
-    {"B3D file chunk longer than the file", "ninja.b3d", [](std::string& b) { PutInt32(b, 4, GetInt32(b, 4) + 1); }},
+    {"B3D file chunk longer than the file", "ninja.b3d",
+     [](std::string& b) { PutInt32(b, 4, GetInt32(b, 4) + 1); }},
     {"B3D chunk of negative length", "ninja.b3d",
      [](std::string& b) { PutInt32(b, FindChunk(b, "NODE") + 4, -8); }},
     {"B3D child chunk longer than its parent", "ninja.b3d",
@@ -94,12 +97,15 @@ const DamageCase kDamageCases[] = {
     {"B3D triangle naming a missing brush", "ninja.b3d",
      [](std::string& b) { PutInt32(b, FindChunk(b, "TRIS") + 8, 1000); }},
     {"MD2 with another version", "sydney.md2", [](std::string& b) { PutInt32(b, 4, 7); }},
-    {"MD2 vertex count beyond the engine limit", "sydney.md2", [](std::string& b) { PutInt32(b, 24, 5000); }},
+    {"MD2 vertex count beyond the engine limit", "sydney.md2",
+     [](std::string& b) { PutInt32(b, 24, 5000); }},
     {"MD2 negative triangle count", "sydney.md2", [](std::string& b) { PutInt32(b, 32, -1); }},
     {"MD2 frame table past the end", "sydney.md2",
      [](std::string& b) { PutInt32(b, 56, static_cast<int32_t>(b.size()) - 10); }},
-    {"MD2 triangle table at a negative offset", "sydney.md2", [](std::string& b) { PutInt32(b, 52, -100); }},
-    {"MD2 frames smaller than their vertices", "sydney.md2", [](std::string& b) { PutInt32(b, 16, 40); }},
+    {"MD2 triangle table at a negative offset", "sydney.md2",
+     [](std::string& b) { PutInt32(b, 52, -100); }},
+    {"MD2 frames smaller than their vertices", "sydney.md2",
+     [](std::string& b) { PutInt32(b, 16, 40); }},
     {"MD2 triangle naming a missing vertex", "sydney.md2",
      [](std::string& b) {
        const size_t at = static_cast<size_t>(GetInt32(b, 52));
@@ -124,7 +130,8 @@ TEST_P(ModelDamage, IsRefused) {
   EXPECT_NE(checkModel(c.file, bytes), "") << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ModelDamage, testing::ValuesIn(kDamageCases), testsupport::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Cases, ModelDamage, testing::ValuesIn(kDamageCases),
+                         testsupport::NameFromWhat());
 
 // Files of other kinds are the engine's business.
 TEST(ModelCheck, OtherKindsPassUnchecked) {

@@ -33,8 +33,11 @@ inline constexpr int kExitButtonY = NearestPixel(ExitButtonY(kMainFormHeight));
 
 // Where a button's caption begins: the button's left edge plus the indent,
 // a quarter of the button's height above its centre.
-inline constexpr int kCaptionLeft = NearestPixel(MenuButtonX(kMainFormWidth) - kButtonWidth / 2 + kCaptionIndent);
-inline constexpr int kStartCaptionTop = NearestPixel(StartButtonY(kMainFormHeight) - kButtonHeight / 4);
-inline constexpr int kExitCaptionTop = NearestPixel(ExitButtonY(kMainFormHeight) - kButtonHeight / 4);
+inline constexpr int kCaptionLeft =
+    NearestPixel(MenuButtonX(kMainFormWidth) - kButtonWidth / 2 + kCaptionIndent);
+inline constexpr int kStartCaptionTop =
+    NearestPixel(StartButtonY(kMainFormHeight) - kButtonHeight / 4);
+inline constexpr int kExitCaptionTop =
+    NearestPixel(ExitButtonY(kMainFormHeight) - kButtonHeight / 4);
 
 }  // namespace testsupport

@@ -116,7 +116,8 @@ NarrowWindowStream::NarrowWindowStream(std::string bytes, size_t window)
     : bytes_(std::move(bytes)), window_(std::max<size_t>(1, window)) {}
 
 int64_t NarrowWindowStream::Current() const {
-  return readPos_ ? static_cast<int64_t>(readPos_ - reinterpret_cast<const uint8_t*>(bytes_.data())) : start_;
+  return readPos_ ? static_cast<int64_t>(readPos_ - reinterpret_cast<const uint8_t*>(bytes_.data()))
+                  : start_;
 }
 
 bool NarrowWindowStream::Refill() {
@@ -130,7 +131,9 @@ bool NarrowWindowStream::Refill() {
 }
 
 int64_t NarrowWindowStream::Seek(int64_t offset, platform::TSeekOrigin origin) {
-  const int64_t base = origin == platform::soBeginning ? 0 : origin == platform::soCurrent ? Current() : Size();
+  const int64_t base = origin == platform::soBeginning ? 0
+                       : origin == platform::soCurrent ? Current()
+                                                       : Size();
   start_ = std::max<int64_t>(0, base + offset);
   readPos_ = readEnd_ = nullptr;
   return start_;

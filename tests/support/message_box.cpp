@@ -25,7 +25,8 @@ std::vector<unsigned long> TopLevelWindowsTitled(const std::string& title) {
 }
 
 bool PressReturnIn(unsigned long windowId) {
-  return RunCommand({"xdotool", "key", "--window", std::to_string(windowId), "Return"}).exitCode == 0;
+  return RunCommand({"xdotool", "key", "--window", std::to_string(windowId), "Return"}).exitCode ==
+         0;
 }
 
 Screenshot CaptureWindow(unsigned long windowId) {

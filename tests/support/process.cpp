@@ -135,7 +135,8 @@ bool ChildProcess::Reap(bool block) {
 bool ChildProcess::Running() { return !Reap(false); }
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
-  if (!WaitUntil([this] { return Reap(false); }, timeout, std::chrono::milliseconds(10))) return std::nullopt;
+  if (!WaitUntil([this] { return Reap(false); }, timeout, std::chrono::milliseconds(10)))
+    return std::nullopt;
   return exitCode_;
 }
 

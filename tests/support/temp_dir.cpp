@@ -28,7 +28,8 @@ void WriteWhole(const fs::path& path, const std::string& bytes) {
 
 std::vector<std::string> EntriesIn(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -37,7 +38,8 @@ std::vector<std::string> EntriesIn(const fs::path& folder) {
 
 TempDir::TempDir() {
   // A new folder of a random name: making it fails when the name is taken.
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device seed;
   std::mt19937 random(seed());
   std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
@@ -74,7 +76,9 @@ void TempDir::LinkEntriesOf(const std::string& folder,
 
 std::string TempDir::ReadFile(const std::string& name) const { return ReadWhole(File(name)); }
 
-void TempDir::WriteFile(const std::string& name, const std::string& bytes) const { WriteWhole(File(name), bytes); }
+void TempDir::WriteFile(const std::string& name, const std::string& bytes) const {
+  WriteWhole(File(name), bytes);
+}
 
 bool TempDir::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
 

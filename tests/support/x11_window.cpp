@@ -38,12 +38,13 @@ bool Screenshot::SavePpm(const std::string& path) const {
   return static_cast<bool>(out);
 }
 
-std::string KeepPicture(const Screenshot& picture, const std::string& program, const std::string& what) {
+std::string KeepPicture(const Screenshot& picture, const std::string& program,
+                        const std::string& what) {
   static std::atomic<int> counter{0};
   std::string name;
   for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  const std::string path =
-      testing::TempDir() + program + "_" + std::to_string(++counter) + "_" + name.substr(0, 40) + ".ppm";
+  const std::string path = testing::TempDir() + program + "_" + std::to_string(++counter) + "_" +
+                           name.substr(0, 40) + ".ppm";
   return picture.SavePpm(path) ? path : "(could not be saved)";
 }
 

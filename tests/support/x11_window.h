@@ -11,6 +11,8 @@
 //   X11Window        a window found by its title.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -19,8 +21,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "wait.h"
 
@@ -76,15 +76,18 @@ Screenshot DecodeXwd(const std::string& bytes);
 
 // Writes `picture` where it outlives the test, as a PPM file named after
 // `program` and `what`, and returns the path.
-std::string KeepPicture(const Screenshot& picture, const std::string& program, const std::string& what);
+std::string KeepPicture(const Screenshot& picture, const std::string& program,
+                        const std::string& what);
 
 // Calls `capture` every `interval` until `test` holds for the picture it
 // returns (`seen` gets that picture); on timeout the last picture is kept
 // (KeepPicture) and named in the failure message.
 template <typename Capture, typename Test>
-testing::AssertionResult WaitForPicture(Capture capture, const std::string& program, const std::string& what,
-                                        Test test, std::chrono::milliseconds timeout,
-                                        std::chrono::milliseconds interval, Screenshot* seen = nullptr) {
+testing::AssertionResult WaitForPicture(Capture capture, const std::string& program,
+                                        const std::string& what, Test test,
+                                        std::chrono::milliseconds timeout,
+                                        std::chrono::milliseconds interval,
+                                        Screenshot* seen = nullptr) {
   Screenshot last;
   if (WaitUntil(
           [&] {
@@ -95,7 +98,8 @@ testing::AssertionResult WaitForPicture(Capture capture, const std::string& prog
     if (seen) *seen = last;
     return testing::AssertionSuccess();
   }
-  return testing::AssertionFailure() << "never saw " << what << "; last picture: " << KeepPicture(last, program, what);
+  return testing::AssertionFailure()
+         << "never saw " << what << "; last picture: " << KeepPicture(last, program, what);
 }
 
 class X11Window {

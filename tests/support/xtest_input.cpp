@@ -3,7 +3,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-
 namespace testsupport {
 
 namespace {
@@ -61,7 +60,8 @@ bool XTestInput::MoveTo(unsigned long window, int x, int y) {
   if (!display_) return false;
   int rootX = 0, rootY = 0;
   Window child = 0;
-  if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY, &child)) {
+  if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
+                             &child)) {
     return false;
   }
   MoveTo(rootX, rootY);

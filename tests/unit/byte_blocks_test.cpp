@@ -1,13 +1,13 @@
 // Byte blocks: every test on sixteen bytes gives the mask of the bytes in
 // its class, the same in the plain form and in the one this machine uses,
 // for every byte value in every place of the block.
-#include "platform/ByteBlocks.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "platform/ByteBlocks.h"
 
 namespace {
 
@@ -36,8 +36,10 @@ TEST(ByteBlocks, MasksHoldTheBytesOfEachClass) {
     const TPlainByteBlock plain = TPlainByteBlock::Load(bytes.data());
     for (const int byte : {0, 10, 13, int{'"'}, int{'<'}, int{'>'}, int{'_'}, 0x80, 0xFF}) {
       const uint32_t expected = MaskOf(bytes, [&](uint8_t c) { return c == byte; });
-      EXPECT_EQ(fast.Equal(static_cast<uint8_t>(byte)), expected) << "block " << n << ", byte " << byte;
-      EXPECT_EQ(plain.Equal(static_cast<uint8_t>(byte)), expected) << "block " << n << ", byte " << byte;
+      EXPECT_EQ(fast.Equal(static_cast<uint8_t>(byte)), expected)
+          << "block " << n << ", byte " << byte;
+      EXPECT_EQ(plain.Equal(static_cast<uint8_t>(byte)), expected)
+          << "block " << n << ", byte " << byte;
     }
     // "<" and ">" differ in one bit: one test finds both, and nothing else.
     const uint32_t angles = MaskOf(bytes, [](uint8_t c) { return c == '<' || c == '>'; });

@@ -2,8 +2,6 @@
 // rectangles, checked by drawing the plan on a small grid of pixel centres
 // (depth test, blending order, scissor) against every quad drawn on its own
 // in the order given.
-#include "platform/FramePlan.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/FramePlan.h"
 
 namespace {
 
@@ -51,13 +51,15 @@ void DrawQuad(Grid& grid, const TDrawState& state, const TQuad& q, const float* 
               const TPixelBox& box = {0, 0, kSide, kSide}) {
   const float ndc = matrix[10] * q.z + matrix[14];
   if (!(ndc >= -1 && ndc <= 1)) return;  // clipped by the near or far plane
-  const auto depth = static_cast<uint32_t>(std::lround((static_cast<double>(ndc) * 0.5 + 0.5) * kFarDepth));
+  const auto depth =
+      static_cast<uint32_t>(std::lround((static_cast<double>(ndc) * 0.5 + 0.5) * kFarDepth));
   const float x0 = q.x0 + (q.x1 - q.x0) * q.s0, x1 = q.x0 + (q.x1 - q.x0) * q.s1;
   const float y0 = q.y0 + (q.y1 - q.y0) * q.t0, y1 = q.y0 + (q.y1 - q.y0) * q.t1;
   for (int y = box.y0; y < box.y1; ++y)
     for (int x = box.x0; x < box.x1; ++x) {
       const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
-      if (cx < std::min(x0, x1) || cx >= std::max(x0, x1) || cy < std::min(y0, y1) || cy >= std::max(y0, y1))
+      if (cx < std::min(x0, x1) || cx >= std::max(x0, x1) || cy < std::min(y0, y1) ||
+          cy >= std::max(y0, y1))
         continue;
       const size_t at = static_cast<size_t>(y) * kSide + x;
       if (state.depthTest) {
@@ -69,8 +71,8 @@ void DrawQuad(Grid& grid, const TDrawState& state, const TQuad& q, const float* 
     }
 }
 
-void DrawBatches(Grid& grid, const std::vector<TBatch>& batches, size_t first, size_t last, const float* matrix,
-                 const TPixelBox& box = {0, 0, kSide, kSide}) {
+void DrawBatches(Grid& grid, const std::vector<TBatch>& batches, size_t first, size_t last,
+                 const float* matrix, const TPixelBox& box = {0, 0, kSide, kSide}) {
   for (size_t b = first; b < last; ++b)
     for (const TQuad& quad : batches[b].quads) DrawQuad(grid, batches[b].state, quad, matrix, box);
 }
@@ -83,7 +85,8 @@ struct Added {
 
 // Random world quads: a few textures, a few depths (ties included), some
 // reaching beyond the near or far plane.
-std::vector<Added> RandomWorld(std::mt19937& random, size_t count, bool someBlended, bool someUntested) {
+std::vector<Added> RandomWorld(std::mt19937& random, size_t count, bool someBlended,
+                               bool someUntested) {
   std::uniform_int_distribution<int> place(-2, kSide), size(1, 9), pick(0, 9);
   const float depths[] = {-6, 0, 1, 1.00001f, 2, 4.5f, 6};
   std::vector<Added> quads;
@@ -127,7 +130,9 @@ TFramePlan Planned(const std::vector<Added>& quads) {
   return plan;
 }
 
-const float* WorldMatrix(const TFramePlan& plan) { return plan.Spaces()[static_cast<int>(TSpace::World)].matrix; }
+const float* WorldMatrix(const TFramePlan& plan) {
+  return plan.Spaces()[static_cast<int>(TSpace::World)].matrix;
+}
 
 // The matrix the camera gives, before any ranking.
 std::vector<float> CameraMatrix() {
@@ -207,7 +212,10 @@ TEST(FramePlan, WorldBatchesEndWhereTheFirstOtherSpaceBegins) {
     size_t worldItems, worldBatches;
   };
   const Case cases[] = {
-      {"world, then HUD and panels", {TSpace::World, TSpace::World, TSpace::Viewer, TSpace::Window}, 2, 1},
+      {"world, then HUD and panels",
+       {TSpace::World, TSpace::World, TSpace::Viewer, TSpace::Window},
+       2,
+       1},
       {"HUD first: no leading world", {TSpace::Viewer, TSpace::World}, 0, 0},
       {"world only", {TSpace::World}, 1, 1},
       {"nothing", {}, 0, 0},
@@ -222,7 +230,8 @@ TEST(FramePlan, WorldBatchesEndWhereTheFirstOtherSpaceBegins) {
     TFramePlan plan = Planned(quads);
     EXPECT_EQ(plan.WorldItems(), c.worldItems) << c.name;
     EXPECT_EQ(plan.WorldBatches(), c.worldBatches) << c.name;
-    const bool anyWorld = std::find(c.spaces.begin(), c.spaces.end(), TSpace::World) != c.spaces.end();
+    const bool anyWorld =
+        std::find(c.spaces.begin(), c.spaces.end(), TSpace::World) != c.spaces.end();
     EXPECT_EQ(plan.UsesDepth(), anyWorld) << c.name;
   }
 }
@@ -233,7 +242,8 @@ Grid DrawnOverKeptPicture(TFramePlan& plan, const std::vector<uint8_t>& still) {
   Grid grid;
   std::vector<uint32_t> picked;
   for (size_t i = 0; i < plan.WorldItems(); ++i)
-    if (still[i] && plan.Items()[i].rank != TFramePlan::kClipped) picked.push_back(static_cast<uint32_t>(i));
+    if (still[i] && plan.Items()[i].rank != TFramePlan::kClipped)
+      picked.push_back(static_cast<uint32_t>(i));
   std::vector<TBatch> picture;
   plan.GroupRanked(picked, picture);
   DrawBatches(grid, picture, 0, picture.size(), WorldMatrix(plan));
@@ -283,7 +293,8 @@ TEST(FramePlan, TheWorldIsDrawnWholeWhenTheMovingPartIsNotWorthIt) {
     bool planned;
   };
   std::vector<Added> many, manyAndTile;
-  for (int i = 0; i < 33; ++i) many.push_back(quad(static_cast<float>(i % 6) * 4, static_cast<float>(i / 6) * 4, 1));
+  for (int i = 0; i < 33; ++i)
+    many.push_back(quad(static_cast<float>(i % 6) * 4, static_cast<float>(i / 6) * 4, 1));
   manyAndTile = many;
   manyAndTile.push_back(quad(0, 0, kSide));
   std::vector<uint8_t> allMoving(33, 0), tileStill(34, 0);
@@ -295,7 +306,10 @@ TEST(FramePlan, TheWorldIsDrawnWholeWhenTheMovingPartIsNotWorthIt) {
       {"nothing still", many, allMoving, false},
       {"33 moving rectangles", manyAndTile, tileStill, false},
       {"32 moving rectangles", manyAndTile, thirtyTwoMoving, true},
-      {"a moving rectangle over half the frame", {quad(0, 0, kSide), quad(0, 0, 22)}, {1, 0}, false},
+      {"a moving rectangle over half the frame",
+       {quad(0, 0, kSide), quad(0, 0, 22)},
+       {1, 0},
+       false},
       {"a moving rectangle just under half", {quad(0, 0, kSide), quad(0, 0, 21)}, {1, 0}, true},
   };
   for (const Case& c : cases) {
@@ -312,7 +326,8 @@ TEST(FramePlan, TheWorldIsDrawnWholeWhenTheMovingPartIsNotWorthIt) {
   TFramePlan atEdge = Planned({quad(0, 0, kSide), quad(30, 30, 4)});
   ASSERT_TRUE(atEdge.PlanMovingBoxes({1, 0}, kSide, kSide));
   const TPixelBox cut = atEdge.MovingBoxes()[0];
-  EXPECT_EQ(std::vector<int>({cut.x0, cut.y0, cut.x1, cut.y1}), std::vector<int>({29, 29, kSide, kSide}));
+  EXPECT_EQ(std::vector<int>({cut.x0, cut.y0, cut.x1, cut.y1}),
+            std::vector<int>({29, 29, kSide, kSide}));
 }
 
 }  // namespace

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "type_of.h"
 #include "uGameManager.h"
 #include "uGameObjectList.h"
 #include "uGameObjects.h"
 #include "uMain.h"
-#include "type_of.h"
 
 using testsupport::GameTest;
 
@@ -163,11 +163,21 @@ TEST_F(SmallProbeListTest, ObjectsOfEveryKindLieInTheOrderTheyWereBuilt) {
   // Enough to fill more than one block.
   for (int i = 0; i < 40000; ++i) {
     switch (i % 5) {
-      case 0: list.AddObject(new TAsfalt(1)); break;
-      case 1: list.AddObject(new TCitizen()); break;
-      case 2: list.AddObject(new TGrass()); break;
-      case 3: list.AddObject(new TLighter()); break;
-      default: list.AddObject(new TSmallProbe(i)); break;
+      case 0:
+        list.AddObject(new TAsfalt(1));
+        break;
+      case 1:
+        list.AddObject(new TCitizen());
+        break;
+      case 2:
+        list.AddObject(new TGrass());
+        break;
+      case 3:
+        list.AddObject(new TLighter());
+        break;
+      default:
+        list.AddObject(new TSmallProbe(i));
+        break;
     }
   }
   ExpectLaidOutInListOrder(list);

@@ -13,11 +13,11 @@
 #include "game_fixture.h"
 #include "platform/Errors.h"
 #include "platform/Graphics.h"
+#include "type_of.h"
 #include "uGameManager.h"
 #include "uGameObjectList.h"
 #include "uGameObjects.h"
 #include "uMain.h"
-#include "type_of.h"
 
 using namespace platform;
 using testsupport::Bitmap;

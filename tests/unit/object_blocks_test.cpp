@@ -28,7 +28,8 @@ bool Mapped(std::uintptr_t p) { return testsupport::PageMapped(p); }
 class ObjectBlocksTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!TObjectBlocks::kInUse) GTEST_SKIP() << "every object comes from the heap under AddressSanitizer";
+    if (!TObjectBlocks::kInUse)
+      GTEST_SKIP() << "every object comes from the heap under AddressSanitizer";
   }
 
   // Takes `count` slots of objects of one size.
@@ -47,7 +48,8 @@ class ObjectBlocksTest : public testing::Test {
 TEST_F(ObjectBlocksTest, SlotsFollowEachOtherBehindTheBlocksHeader) {
   const std::vector<void*> slots = Take(5);
   EXPECT_EQ(Address(slots[0]) - BlockOf(slots[0]), TObjectBlocks::kHeaderSize);
-  for (std::size_t i = 1; i < slots.size(); ++i) EXPECT_EQ(Address(slots[i]), Address(slots[i - 1]) + kSlot) << i;
+  for (std::size_t i = 1; i < slots.size(); ++i)
+    EXPECT_EQ(Address(slots[i]), Address(slots[i - 1]) + kSlot) << i;
   Give(slots);
 }
 

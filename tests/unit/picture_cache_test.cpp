@@ -73,8 +73,8 @@ TEST(PictureCacheTest, DroppedPicturesLeaveNothingInTheCache) {
   const size_t bytesBefore = CachedFileBytes();
   const size_t picturesBefore = DistinctPictureCount();
   for (int i = 0; i < 300; ++i) {
-    TPicture picture = DecodeBitmap(Bitmap(16, 16, {static_cast<uint8_t>(i), static_cast<uint8_t>(i / 256), 7})
-                                        .ToBmp24());
+    TPicture picture = DecodeBitmap(
+        Bitmap(16, 16, {static_cast<uint8_t>(i), static_cast<uint8_t>(i / 256), 7}).ToBmp24());
     ASSERT_NE(picture, nullptr);
     ASSERT_GT(CachedFileBytes(), bytesBefore);
   }

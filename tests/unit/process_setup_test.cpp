@@ -53,7 +53,8 @@ TEST_P(Utf8CharacterTypeTest, EnvironmentAfterTheSetUp) {
   platform::EnsureUtf8CharacterType();
   for (int i = 0; i < 3; ++i) {
     const char* value = std::getenv(kLocaleVariables[i]);
-    EXPECT_EQ(value ? std::string(value) : "(unset)", c.after[i] ? std::string(c.after[i]) : "(unset)")
+    EXPECT_EQ(value ? std::string(value) : "(unset)",
+              c.after[i] ? std::string(c.after[i]) : "(unset)")
         << kLocaleVariables[i];
   }
 }
@@ -68,10 +69,16 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"Utf8AllStays", {"C.utf8", nullptr, "POSIX"}, {"C.utf8", nullptr, "POSIX"}},
         LocaleCase{"NothingSet", {nullptr, nullptr, nullptr}, {"C.UTF-8", nullptr, nullptr}},
         LocaleCase{"PosixLang", {nullptr, nullptr, "POSIX"}, {"C.UTF-8", nullptr, "POSIX"}},
-        LocaleCase{"PosixCtypeOverUtf8Lang", {nullptr, "POSIX", "C.UTF-8"}, {"C.UTF-8", "POSIX", "C.UTF-8"}},
+        LocaleCase{"PosixCtypeOverUtf8Lang",
+                   {nullptr, "POSIX", "C.UTF-8"},
+                   {"C.UTF-8", "POSIX", "C.UTF-8"}},
         LocaleCase{"PosixAll", {"POSIX", nullptr, "C.UTF-8"}, {"C.UTF-8", nullptr, "C.UTF-8"}},
-        LocaleCase{"Utf8LangNotInstalled", {nullptr, nullptr, "xx_YY.UTF-8"}, {"C.UTF-8", nullptr, "xx_YY.UTF-8"}},
-        LocaleCase{"Utf8AllNotInstalled", {"xx_YY.UTF-8", nullptr, nullptr}, {"C.UTF-8", nullptr, nullptr}}),
+        LocaleCase{"Utf8LangNotInstalled",
+                   {nullptr, nullptr, "xx_YY.UTF-8"},
+                   {"C.UTF-8", nullptr, "xx_YY.UTF-8"}},
+        LocaleCase{"Utf8AllNotInstalled",
+                   {"xx_YY.UTF-8", nullptr, nullptr},
+                   {"C.UTF-8", nullptr, nullptr}}),
     [](const testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- heap

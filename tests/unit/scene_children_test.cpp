@@ -74,20 +74,21 @@ TEST_P(SceneChildrenTest, OrderSurvivesRemovalsAndAppends) {
   EXPECT_EQ(scene.Objects().Count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SceneChildrenTest,
-    ::testing::Values(ChildrenCase{"Nothing", "", "", ""},
-                      ChildrenCase{"OnlyChild", "a", "a", ""},
-                      ChildrenCase{"First", "abcd", "a", "bcd"},
-                      ChildrenCase{"Middle", "abcd", "b", "acd"},
-                      ChildrenCase{"Last", "abcd", "d", "abc"},
-                      ChildrenCase{"LastThenNewLast", "abcd", "dc", "ab"},
-                      ChildrenCase{"FirstThenNewFirst", "abcd", "ab", "cd"},
-                      ChildrenCase{"BothEnds", "abcde", "ea", "bcd"},
-                      ChildrenCase{"EveryOther", "abcdef", "bdf", "ace"},
-                      ChildrenCase{"AllFromTheFront", "abc", "abc", ""},
-                      ChildrenCase{"AllFromTheBack", "abc", "cba", ""},
-                      ChildrenCase{"AllButTheLast", "abc", "ab", "c"}),
-    [](const ::testing::TestParamInfo<ChildrenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SceneChildrenTest,
+                         ::testing::Values(ChildrenCase{"Nothing", "", "", ""},
+                                           ChildrenCase{"OnlyChild", "a", "a", ""},
+                                           ChildrenCase{"First", "abcd", "a", "bcd"},
+                                           ChildrenCase{"Middle", "abcd", "b", "acd"},
+                                           ChildrenCase{"Last", "abcd", "d", "abc"},
+                                           ChildrenCase{"LastThenNewLast", "abcd", "dc", "ab"},
+                                           ChildrenCase{"FirstThenNewFirst", "abcd", "ab", "cd"},
+                                           ChildrenCase{"BothEnds", "abcde", "ea", "bcd"},
+                                           ChildrenCase{"EveryOther", "abcdef", "bdf", "ace"},
+                                           ChildrenCase{"AllFromTheFront", "abc", "abc", ""},
+                                           ChildrenCase{"AllFromTheBack", "abc", "cba", ""},
+                                           ChildrenCase{"AllButTheLast", "abc", "ab", "c"}),
+                         [](const ::testing::TestParamInfo<ChildrenCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

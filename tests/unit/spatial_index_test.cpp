@@ -49,17 +49,19 @@ TEST_F(IndexTest, RectanglesCountNotCentres) {
   index.Attach(&scene);
   // Far away in many cells, so a query looks at its own cells only.
   for (int i = 0; i < 200; ++i) Sprite(world, 0, 100 + 2.0f * static_cast<float>(i));
-  TGLSprite* edge = Sprite(world, 5.4f, 0);               // reaches x 4.9
-  TGLSprite* lantern = Sprite(world, 0, 4.4f, 2, 2.5f);  // reaches down to y 3.15
-  TGLSprite* huge = Sprite(world, 50, 50, 200, 200);     // too large for a cell
-  Sprite(world, 5.6f, 0);                                // from x 5.1: outside
+  TGLSprite* edge = Sprite(world, 5.4f, 0);                // reaches x 4.9
+  TGLSprite* lantern = Sprite(world, 0, 4.4f, 2, 2.5f);    // reaches down to y 3.15
+  TGLSprite* huge = Sprite(world, 50, 50, 200, 200);       // too large for a cell
+  Sprite(world, 5.6f, 0);                                  // from x 5.1: outside
   TGLSprite* wideLeft = Sprite(world, -6.8f, 0, 3.8f, 1);  // reaches x -4.9
   TGLSprite* wideRight = Sprite(world, 6.8f, 1, 3.8f, 1);  // reaches x 4.9
-  EXPECT_EQ(Query(-5, -3.24f, 5, 3.24f), (std::vector<const TGLSprite*>{edge, lantern, huge, wideLeft, wideRight}));
+  EXPECT_EQ(Query(-5, -3.24f, 5, 3.24f),
+            (std::vector<const TGLSprite*>{edge, lantern, huge, wideLeft, wideRight}));
   // Growing a sprite is a move too.
   huge->SetWidth(1);
   huge->SetHeight(1);
-  EXPECT_EQ(Query(-5, -3.24f, 5, 3.24f), (std::vector<const TGLSprite*>{edge, lantern, wideLeft, wideRight}));
+  EXPECT_EQ(Query(-5, -3.24f, 5, 3.24f),
+            (std::vector<const TGLSprite*>{edge, lantern, wideLeft, wideRight}));
 }
 
 TEST_F(IndexTest, FreedSpritesLeaveTheIndex) {

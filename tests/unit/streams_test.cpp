@@ -1,5 +1,7 @@
 // Memory and file streams: position, seek, size, reads across the buffered
 // window, writes followed by reads, and the messages of failed opens.
+#include "platform/Streams.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <string>
 
 #include "platform/Errors.h"
-#include "platform/Streams.h"
 #include "work_dir.h"
 
 namespace fs = std::filesystem;
@@ -259,12 +260,12 @@ TEST_F(FileStreamTest, SeekInsideAndOutsideTheBufferedWindow) {
     int64_t expected;
   };
   const Case cases[] = {
-      {100, platform::soBeginning, 100},     // inside the window
-      {-50, platform::soCurrent, 51},        // backwards inside (after one read at 100)
-      {70000, platform::soBeginning, 70000}, // beyond the window
-      {10, platform::soBeginning, 10},       // back before the window
-      {-1, platform::soEnd, 149999},         // the last byte
-      {65535, platform::soBeginning, 65535}, // the byte before a window edge
+      {100, platform::soBeginning, 100},      // inside the window
+      {-50, platform::soCurrent, 51},         // backwards inside (after one read at 100)
+      {70000, platform::soBeginning, 70000},  // beyond the window
+      {10, platform::soBeginning, 10},        // back before the window
+      {-1, platform::soEnd, 149999},          // the last byte
+      {65535, platform::soBeginning, 65535},  // the byte before a window edge
   };
   for (const auto& k : cases) {
     EXPECT_EQ(f.Seek(k.offset, k.origin), k.expected);
@@ -425,10 +426,12 @@ TEST_F(FileStreamTest, FailedOpensNameTheFullPathAndTheReason) {
       {"level9", platform::fmOpenRead | platform::fmShareDenyWrite,
        "Cannot open file \"" + full + "level9\". No such file or directory"},
       {"folder", platform::fmOpenRead, "Cannot open file \"" + full + "folder\". Is a directory"},
-      {"folder", platform::fmOpenReadWrite, "Cannot open file \"" + full + "folder\". Is a directory"},
+      {"folder", platform::fmOpenReadWrite,
+       "Cannot open file \"" + full + "folder\". Is a directory"},
       {"nowhere\\x", platform::fmCreate,
        "Cannot create file \"" + full + "nowhere/x\". No such file or directory"},
-      {full + "level9", platform::fmOpenRead, "Cannot open file \"" + full + "level9\". No such file or directory"},
+      {full + "level9", platform::fmOpenRead,
+       "Cannot open file \"" + full + "level9\". No such file or directory"},
   };
   const int descriptors = testsupport::OpenDescriptors();
   for (const auto& k : cases) {
@@ -439,7 +442,8 @@ TEST_F(FileStreamTest, FailedOpensNameTheFullPathAndTheReason) {
       EXPECT_EQ(e.Message(), k.message);
     }
   }
-  EXPECT_EQ(testsupport::OpenDescriptors(), descriptors) << "a failed open left a descriptor behind";
+  EXPECT_EQ(testsupport::OpenDescriptors(), descriptors)
+      << "a failed open left a descriptor behind";
 }
 
 TEST_F(FileStreamTest, ErrorKindsOfFailedOpens) {

@@ -1,7 +1,7 @@
 // What stands in the progress file's place when it is replaced, on POSIX
 // systems: a folder, links that dangle or loop, a pipe, a missing folder.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,16 +52,17 @@ TEST_P(RefusedReplaceTest, FailsWithTheSystemsErrorAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, RefusedReplaceTest,
-    testing::Values(
-        RefusedCase{"FolderInItsPlace", [](const TempWorkDir& dir) { dir.WriteFile("Save/inside", "1"); }, "Save",
-                    EISDIR},
-        RefusedCase{"LinksInALoop",
-                    [](const TempWorkDir&) {
-                      ASSERT_EQ(::symlink("Other", "Save"), 0);
-                      ASSERT_EQ(::symlink("Save", "Other"), 0);
-                    },
-                    "Save", ELOOP},
-        RefusedCase{"MissingFolder", [](const TempWorkDir&) {}, "missing/Save", ENOENT}),
+    testing::Values(RefusedCase{"FolderInItsPlace",
+                                [](const TempWorkDir& dir) { dir.WriteFile("Save/inside", "1"); },
+                                "Save", EISDIR},
+                    RefusedCase{"LinksInALoop",
+                                [](const TempWorkDir&) {
+                                  ASSERT_EQ(::symlink("Other", "Save"), 0);
+                                  ASSERT_EQ(::symlink("Save", "Other"), 0);
+                                },
+                                "Save", ELOOP},
+                    RefusedCase{"MissingFolder", [](const TempWorkDir&) {}, "missing/Save",
+                                ENOENT}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 // A link whose target does not exist yet: the target is made, in the

@@ -39,11 +39,14 @@ TEST_P(IntegerLineTest, WrittenInDecimalWithCrLfAndReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, IntegerLineTest,
-                         testing::Values(IntegerCase{"Zero", 0, "0\r\n"}, IntegerCase{"Four", 4, "4\r\n"},
+                         testing::Values(IntegerCase{"Zero", 0, "0\r\n"},
+                                         IntegerCase{"Four", 4, "4\r\n"},
                                          IntegerCase{"MinusSeven", -7, "-7\r\n"},
                                          IntegerCase{"Largest", INT32_MAX, "2147483647\r\n"},
                                          IntegerCase{"Smallest", INT32_MIN, "-2147483648\r\n"}),
-                         [](const testing::TestParamInfo<IntegerCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<IntegerCase>& info) {
+                           return info.param.name;
+                         });
 
 // The game names the file "Save"; a file of that name in another letter case
 // is the one read and replaced, and no second file appears beside it.

@@ -1,7 +1,5 @@
 // The tag text parser: elements cut out of a byte stream, and name/value
 // pairs cut out of an element's text, byte for byte.
-#include "uTextParser.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,11 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.h"
 #include "level_text_reference.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 #include "temp_dir.h"
-#include "case_names.h"
+#include "uTextParser.h"
 
 using platform::TMemoryStream;
 
@@ -83,10 +82,12 @@ const ElementCase kElementCases[] = {
     {"bytes between elements are ignored",
      "level one\r\n<A>x</A> remark >> \"q\" <B>y</B>",
      {{"A", "x"}, {"B", "y"}}},
-    {"trailing bytes after the last element give one more empty element", "<A>x</A>\r\n",
+    {"trailing bytes after the last element give one more empty element",
+     "<A>x</A>\r\n",
      {{"A", "x"}, {"", ""}}},
     {"tag name keeps its case and its trailing space", "<grass >t</grass>", {{"grass ", "t"}}},
-    {"pairs in the opening tag are part of the name", "<GRASS PosX=\"1\">t</GRASS>",
+    {"pairs in the opening tag are part of the name",
+     "<GRASS PosX=\"1\">t</GRASS>",
      {{"GRASS PosX=\"1\"", "t"}}},
     {"line breaks inside a tag name are kept", "<GR\r\nASS>x</x>", {{"GR\r\nASS", "x"}}},
     {"empty text", "<GRASS></GRASS>", {{"GRASS", ""}}},
@@ -96,12 +97,14 @@ const ElementCase kElementCases[] = {
     {"'>' and quotes in the text are ordinary bytes", "<T>a>b\"c\"></T>", {{"T", "a>b\"c\">"}}},
     {"non-ASCII bytes pass unchanged", "<\xC3\xE0>\xFF\x80</x>", {{"\xC3\xE0", "\xFF\x80"}}},
     {"any tag closes: an empty one", "<A>x<>y</A>", {{"A", "x"}, {"/A", ""}}},
-    {"a '<' inside a value ends the element there", "<T>PosX=\"1<2\">rest</T>",
+    {"a '<' inside a value ends the element there",
+     "<T>PosX=\"1<2\">rest</T>",
      {{"T", "PosX=\"1"}, {"/T", ""}}},
     {"nesting is not supported: pairing shifts by one",
      "<LEVEL><GRASS>a</GRASS><LIGHT>b</LIGHT></LEVEL>",
      {{"LEVEL", ""}, {"/GRASS", ""}, {"/LIGHT", ""}}},
-    {"the closing tag's content is never looked at", "<A>1</B><C>2</GRASS PosX=\"9\">",
+    {"the closing tag's content is never looked at",
+     "<A>1</B><C>2</GRASS PosX=\"9\">",
      {{"A", "1"}, {"C", "2"}}},
     {"stream ending in the text: the text read so far", "<A>abc", {{"A", "abc"}}},
     {"stream ending in the closing tag: the element counts", "<A>abc</A", {{"A", "abc"}}},
@@ -117,7 +120,8 @@ TEST_P(ReadElementTable, GivesTheExpectedElements) {
   EXPECT_EQ(ReadAll(k.bytes), k.elements) << k.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadElementTable, ::testing::ValuesIn(kElementCases), testsupport::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Cases, ReadElementTable, ::testing::ValuesIn(kElementCases),
+                         testsupport::NameFromWhat());
 
 struct PairCase {
   const char* what;
@@ -130,16 +134,19 @@ const PairCase kPairCases[] = {
     {"no space around '='", "PosX=\"1\"", {{"PosX", "1"}}},
     {"space before '='", "PosX =\"1\"", {{"PosX", "1"}}},
     {"spaces on both sides", "PosX = \"1\"", {{"PosX", "1"}}},
-    {"several pairs in order", "PosX= \"1\" PosY= \"2\" Type= \"3\" Roll= \"4\"",
+    {"several pairs in order",
+     "PosX= \"1\" PosY= \"2\" Type= \"3\" Roll= \"4\"",
      {{"PosX", "1"}, {"PosY", "2"}, {"Type", "3"}, {"Roll", "4"}}},
     {"names keep their case", "posX=\"1\"", {{"posX", "1"}}},
     {"underscores are name characters", "_a_B=\"x\"", {{"_a_B", "x"}}},
     {"a digit ends a name", "Pos2X=\"5\"", {{"Pos", "5"}}},
-    {"digits, quotes-free junk and '=' are skipped before a name", "123 = ;; PosX=\"1\"",
+    {"digits, quotes-free junk and '=' are skipped before a name",
+     "123 = ;; PosX=\"1\"",
      {{"PosX", "1"}}},
     {"a non-ASCII byte ends a name", "Pos\xC0X=\"1\"", {{"Pos", "1"}}},
     {"letters between name and value are skipped", "PosX junk here \"7\"", {{"PosX", "7"}}},
-    {"a quote right after a name is used up and shifts the pairing", "PosX\"1\" PosY=\"2\"",
+    {"a quote right after a name is used up and shifts the pairing",
+     "PosX\"1\" PosY=\"2\"",
      {{"PosX", " PosY="}}},
     {"two quotes in a row: empty value", "Type=\"\"", {{"Type", ""}}},
     {"the same name twice is reported twice", "a=\"1\" a=\"2\"", {{"a", "1"}, {"a", "2"}}},
@@ -159,7 +166,8 @@ TEST_P(ParseAttributesTable, ReportsTheExpectedPairs) {
   EXPECT_EQ(Split(k.text), k.pairs) << k.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseAttributesTable, ::testing::ValuesIn(kPairCases), testsupport::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Cases, ParseAttributesTable, ::testing::ValuesIn(kPairCases),
+                         testsupport::NameFromWhat());
 
 // Line break styles give the same pairs, and a line break inside a value
 // becomes a space (CR) or vanishes (LF).
@@ -175,7 +183,8 @@ TEST(TextParser, LineBreakStylesGiveTheSamePairs) {
     Recorder recorder;
     parser.OnAttribute = {&recorder, &Recorder::Add};
     parser.ParseAttributes(body);
-    EXPECT_EQ(recorder.pairs, (Pairs{{"PosX", "1"}, {"PosY", "2"}})) << ::testing::PrintToString(br);
+    EXPECT_EQ(recorder.pairs, (Pairs{{"PosX", "1"}, {"PosY", "2"}}))
+        << ::testing::PrintToString(br);
   }
   TMemoryStream stream(std::string("<A>v=\"1\r\n2\" w=\"3\n4\"</A>"));
   TTextParser parser(false);
@@ -266,7 +275,10 @@ TEST(TextParser, OwnsStreamDecidesWhoFreesTheStream) {
   EXPECT_TRUE(freed);
   freed = false;
   Watched kept(&freed);
-  { TTextParser parser(false); parser.SetStream(&kept); }
+  {
+    TTextParser parser(false);
+    parser.SetStream(&kept);
+  }
   EXPECT_FALSE(freed);
 }
 
@@ -302,7 +314,8 @@ TEST(TextParser, HandlerErrorPassesThroughAndStopsTheSplit) {
   struct Refuser {
     void Add(const std::string& name, const std::string& value) {
       seen.push_back(name);
-      if (value == "bad") throw platform::EConvertError("'bad' is not a valid floating point value");
+      if (value == "bad")
+        throw platform::EConvertError("'bad' is not a valid floating point value");
     }
     std::vector<std::string> seen;
   } refuser;
@@ -345,10 +358,13 @@ class ByteSoup {
       const std::string kind = kKinds[(Next() >> 16) % 6];
       std::string element = "<" + kind + ">\r\n";
       for (const char* key : {"PosX= \"", "PosY= \"", "Type= \"", "Roll= \""})
-        element += std::string(key) + std::to_string(static_cast<int>(Next() % 4000) - 2000) + ".50\"\r\n";
+        element +=
+            std::string(key) + std::to_string(static_cast<int>(Next() % 4000) - 2000) + ".50\"\r\n";
       element += "</" + kind + ">\r\n";
-      if (Next() % 4 == 0) element[(Next() >> 8) % element.size()] = kSpecial[(Next() >> 16) % (sizeof kSpecial - 1)];
-      if (Next() % 16 == 0) element += std::string((Next() >> 8) % 300, 'z');  // a long stretch between elements
+      if (Next() % 4 == 0)
+        element[(Next() >> 8) % element.size()] = kSpecial[(Next() >> 16) % (sizeof kSpecial - 1)];
+      if (Next() % 16 == 0)
+        element += std::string((Next() >> 8) % 300, 'z');  // a long stretch between elements
       out += element;
     }
     return out;
@@ -362,10 +378,12 @@ std::string Show(const std::vector<testsupport::ReadElementRecord>& records, siz
   if (at >= records.size()) return "(none)";
   const auto& r = records[at];
   std::string pairs;
-  for (const auto& [name, value] : r.pairs) pairs += ::testing::PrintToString(name) + "=" + ::testing::PrintToString(value) + " ";
+  for (const auto& [name, value] : r.pairs)
+    pairs += ::testing::PrintToString(name) + "=" + ::testing::PrintToString(value) + " ";
   std::string shown = "tag ";
   shown += ::testing::PrintToString(r.tag);
-  shown += " text " + ::testing::PrintToString(r.text) + " pairs " + pairs + "at " + std::to_string(r.position);
+  shown += " text " + ::testing::PrintToString(r.text) + " pairs " + pairs + "at " +
+           std::to_string(r.position);
   return shown;
 }
 
@@ -381,14 +399,20 @@ void ExpectSameReading(const std::string& bytes, Open open, const std::string& w
     size_t at = 0;
     while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
     if (at < expected.size() || at < actual.size()) {
-      ADD_FAILURE() << what << (by == testsupport::PairsBy::Routine ? ", pairs to a routine" : ", pairs to OnAttribute")
-                    << ": element " << at << " of " << expected.size() << " differs\n  rules:  " << Show(expected, at)
-                    << "\n  parser: " << Show(actual, at) << "\n  bytes: " << ::testing::PrintToString(bytes.substr(0, 400));
+      ADD_FAILURE() << what
+                    << (by == testsupport::PairsBy::Routine ? ", pairs to a routine"
+                                                            : ", pairs to OnAttribute")
+                    << ": element " << at << " of " << expected.size()
+                    << " differs\n  rules:  " << Show(expected, at)
+                    << "\n  parser: " << Show(actual, at)
+                    << "\n  bytes: " << ::testing::PrintToString(bytes.substr(0, 400));
     }
   }
 }
 
-auto MemoryStreams = [](const std::string& bytes) { return std::make_unique<TMemoryStream>(bytes); };
+auto MemoryStreams = [](const std::string& bytes) {
+  return std::make_unique<TMemoryStream>(bytes);
+};
 
 TEST(TextParserAgainstRules, RandomBytesInMemory) {
   for (uint32_t seed = 1; seed <= 3000; ++seed) {
@@ -415,7 +439,8 @@ TEST(TextParserAgainstRules, NarrowWindows) {
     };
     for (uint32_t seed = 1; seed <= 60; ++seed) {
       ByteSoup soup(seed);
-      const std::string what = "window " + std::to_string(window) + ", seed " + std::to_string(seed);
+      const std::string what =
+          "window " + std::to_string(window) + ", seed " + std::to_string(seed);
       ExpectSameReading(soup.Bytes(soup.Next() % 500), narrow, what + ", bytes");
       ExpectSameReading(soup.Level(soup.Next() % 12), narrow, what + ", level");
       if (HasFailure()) return;
@@ -479,7 +504,6 @@ TEST(TextParser, HandlerThatChangesBodyIsSeenByTheRestOfTheSplit) {
   EXPECT_EQ(body.Position(), body.Size());
 }
 
-
 // ---------------------------------------------------------------- positions
 
 // What a parser with positions says about each element, in the order of
@@ -537,42 +561,47 @@ struct PlacesCase {
 const PlacesCase kPlacesCases[] = {
     {"line feeds",
      "<GRASS>\nPosX= \"1\"\n</GRASS>",
-     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:7", "\" 2:9", "</ 3:1", "> 3:8", "to 3:9"}},
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:7", "\" 2:9", "</ 3:1", "> 3:8",
+      "to 3:9"}},
     {"carriage returns and line feeds",
      "<GRASS>\r\nPosX= \"1\"\r\n</GRASS>\r\n",
-     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:7", "\" 2:9", "</ 3:1", "> 3:8", "to 3:9",
-      "from 3:9", "to 4:1"}},
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:7", "\" 2:9", "</ 3:1", "> 3:8",
+      "to 3:9", "from 3:9", "to 4:1"}},
     {"carriage returns alone end no line",
      "<GRASS>\rPosX= \"1\"\r</GRASS>",
-     {"from 1:1", "< 1:1", "> 1:7", "PosX 1:9", "end 1:13", "\" 1:15", "\" 1:17", "</ 1:19", "> 1:26", "to 1:27"}},
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 1:9", "end 1:13", "\" 1:15", "\" 1:17", "</ 1:19",
+      "> 1:26", "to 1:27"}},
     {"a tab is one column",
      "<LIGHT>\n\tPosY=\t\"2\"\n</LIGHT>",
-     {"from 1:1", "< 1:1", "> 1:7", "PosY 2:2", "end 2:6", "\" 2:8", "\" 2:10", "</ 3:1", "> 3:8", "to 3:9"}},
+     {"from 1:1", "< 1:1", "> 1:7", "PosY 2:2", "end 2:6", "\" 2:8", "\" 2:10", "</ 3:1", "> 3:8",
+      "to 3:9"}},
     {"a value across a line feed",
      "<GRASS>\nPosX= \"1\n2\" Type=\"3\"</GRASS>",
-     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:7", "\" 3:2", "Type 3:4", "end 3:8", "\" 3:9",
-      "\" 3:11", "</ 3:12", "> 3:19", "to 3:20"}},
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:7", "\" 3:2", "Type 3:4",
+      "end 3:8", "\" 3:9", "\" 3:11", "</ 3:12", "> 3:19", "to 3:20"}},
     {"zero bytes left out of the text still count",
      Bytes("<GRASS>\0PosX\0= \"1\"</GRASS>", 26),
-     {"from 1:1", "< 1:1", "> 1:7", "PosX 1:9", "end 1:14", "\" 1:16", "\" 1:18", "</ 1:19", "> 1:26", "to 1:27"}},
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 1:9", "end 1:14", "\" 1:16", "\" 1:18", "</ 1:19",
+      "> 1:26", "to 1:27"}},
     {"text outside elements and two elements",
      "x <A></A> y\n<GRASS>PosX=\"1\"</GRASS>",
-     {"from 1:1", "< 1:3", "> 1:5", "</ 1:6", "> 1:9", "to 1:10", "from 1:10", "< 2:1", "> 2:7", "PosX 2:8",
-      "end 2:12", "\" 2:13", "\" 2:15", "</ 2:16", "> 2:23", "to 2:24"}},
+     {"from 1:1", "< 1:3", "> 1:5", "</ 1:6", "> 1:9", "to 1:10", "from 1:10", "< 2:1", "> 2:7",
+      "PosX 2:8", "end 2:12", "\" 2:13", "\" 2:15", "</ 2:16", "> 2:23", "to 2:24"}},
     {"a name without a value is left over",
      "<GRASS>\nPosX=\"1\" PosY\n</GRASS>",
-     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:6", "\" 2:8", "rest PosY 2:10", "</ 3:1",
-      "> 3:8", "to 3:9"}},
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:6", "\" 2:8", "rest PosY 2:10",
+      "</ 3:1", "> 3:8", "to 3:9"}},
     {"a value that never closes is left over",
      "<GRASS>\nPosX=\"1\"\nPosY= \"2\n</GRASS>",
-     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:6", "\" 2:8", "rest PosY 3:1", "rest \" 3:7",
-      "</ 4:1", "> 4:8", "to 4:9"}},
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:6", "\" 2:8", "rest PosY 3:1",
+      "rest \" 3:7", "</ 4:1", "> 4:8", "to 4:9"}},
     {"the stream ends in the text",
      "<GRASS>\nPosX= \"1\"",
      {"from 1:1", "< 1:1", "> 1:7", "PosX 2:1", "end 2:5", "\" 2:7", "\" 2:9", "to 2:10"}},
     {"the stream ends in the closing tag",
      "<GRASS>PosX=\"1\"</GRA",
-     {"from 1:1", "< 1:1", "> 1:7", "PosX 1:8", "end 1:12", "\" 1:13", "\" 1:15", "</ 1:16", "to 1:21"}},
+     {"from 1:1", "< 1:1", "> 1:7", "PosX 1:8", "end 1:12", "\" 1:13", "\" 1:15", "</ 1:16",
+      "to 1:21"}},
     {"the stream ends in the opening tag", "\n\n  <GRA", {"from 1:1", "< 3:3", "to 3:7"}},
     {"no element at all", "just text\n", {"from 1:1", "to 2:1"}},
 };
@@ -590,13 +619,16 @@ TEST_P(PlacesTable, SayWhereEachPartStands) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlacesTable, ::testing::ValuesIn(kPlacesCases), testsupport::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Cases, PlacesTable, ::testing::ValuesIn(kPlacesCases),
+                         testsupport::NameFromWhat());
 
 // For any bytes: a parser with positions reads what the rules read, and
 // every position it gives holds what it should, in order: the brackets,
 // the quotes, the name's own bytes, and the line and column of each.
 char ByteAt(const std::string& bytes, int64_t offset) {
-  return offset >= 0 && static_cast<size_t>(offset) < bytes.size() ? bytes[static_cast<size_t>(offset)] : '\1';
+  return offset >= 0 && static_cast<size_t>(offset) < bytes.size()
+             ? bytes[static_cast<size_t>(offset)]
+             : '\1';
 }
 
 // The bytes of [from, to) as an element's text keeps them.
@@ -607,8 +639,8 @@ std::string Kept(const std::string& bytes, int64_t from, int64_t to) {
   return out;
 }
 
-void ExpectPositionsHold(const std::string& bytes, platform::TStream& stream, platform::TStream& again,
-                         const std::string& what) {
+void ExpectPositionsHold(const std::string& bytes, platform::TStream& stream,
+                         platform::TStream& again, const std::string& what) {
   const auto expected = testsupport::ReadWithReference(again, 1 << 20);
   TTextParser parser(false);
   TTextPositions positions;
@@ -618,7 +650,8 @@ void ExpectPositionsHold(const std::string& bytes, platform::TStream& stream, pl
     void Add(const std::string& name, const std::string& value) {
       const TTextPositions::Pair& p = positions.pair;
       const TTextPositions::Element& e = positions.element;
-      EXPECT_TRUE(e.tagEnd < p.name && p.name < p.nameEnd && p.nameEnd < p.open && p.open < p.close) << what;
+      EXPECT_TRUE(e.tagEnd < p.name && p.name < p.nameEnd && p.nameEnd < p.open && p.open < p.close)
+          << what;
       EXPECT_TRUE(e.textEnd == TTextPositions::kNowhere || p.close < e.textEnd) << what;
       EXPECT_EQ(Kept(bytes, p.name, p.nameEnd), name) << what;
       EXPECT_EQ(Kept(bytes, p.open + 1, p.close), value) << what;
@@ -644,7 +677,8 @@ void ExpectPositionsHold(const std::string& bytes, platform::TStream& stream, pl
     EXPECT_EQ(e.end, stream.Position()) << what;
     last = e.end;
     int64_t previous = e.start;
-    for (const auto& [at, bracket] : {std::pair{e.open, '<'}, {e.tagEnd, '>'}, {e.textEnd, '<'}, {e.closeEnd, '>'}}) {
+    for (const auto& [at, bracket] :
+         {std::pair{e.open, '<'}, {e.tagEnd, '>'}, {e.textEnd, '<'}, {e.closeEnd, '>'}}) {
       if (at == TTextPositions::kNowhere) break;
       EXPECT_LE(previous, at) << what;
       EXPECT_EQ(ByteAt(bytes, at), bracket) << what;
@@ -680,7 +714,8 @@ void ExpectPositionsHold(const std::string& bytes, platform::TStream& stream, pl
 TEST(TextPositions, HoldForAnyBytes) {
   for (uint32_t seed = 1; seed <= 1500; ++seed) {
     ByteSoup soup(seed);
-    const std::string bytes = seed % 2 ? soup.Bytes(soup.Next() % 700) : soup.Level(soup.Next() % 20);
+    const std::string bytes =
+        seed % 2 ? soup.Bytes(soup.Next() % 700) : soup.Level(soup.Next() % 20);
     TMemoryStream stream(bytes), again(bytes);
     ExpectPositionsHold(bytes, stream, again, "seed " + std::to_string(seed));
     if (HasFailure()) return;
@@ -691,9 +726,11 @@ TEST(TextPositions, HoldWhereverTheWindowEnds) {
   for (size_t window : {1, 3, 16, 17, 130}) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
       ByteSoup soup(seed);
-      const std::string bytes = seed % 2 ? soup.Bytes(soup.Next() % 500) : soup.Level(soup.Next() % 10);
+      const std::string bytes =
+          seed % 2 ? soup.Bytes(soup.Next() % 500) : soup.Level(soup.Next() % 10);
       testsupport::NarrowWindowStream stream(bytes, window), again(bytes, window);
-      ExpectPositionsHold(bytes, stream, again, "window " + std::to_string(window) + ", seed " + std::to_string(seed));
+      ExpectPositionsHold(bytes, stream, again,
+                          "window " + std::to_string(window) + ", seed " + std::to_string(seed));
       if (HasFailure()) return;
     }
   }

@@ -1,7 +1,5 @@
 // The level format's text utilities: ASCII upper case, fixed-point text and
 // the dot-decimal number reader.
-#include "uUtils.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "platform/Errors.h"
+#include "uUtils.h"
 
 namespace {
 
@@ -27,12 +26,13 @@ TEST(UpperCaseAscii, OnlyAsciiLettersChange) {
       {"grass", "GRASS"},
       {"PosX", "POSX"},
       {"aZ09_-", "AZ09_-"},
-      {"`az{@[", "`AZ{@["},  // the neighbours of a..z and A..Z stay
+      {"`az{@[", "`AZ{@["},                          // the neighbours of a..z and A..Z stay
       {"\xE0\xE1\xC0 asflt", "\xE0\xE1\xC0 ASFLT"},  // Windows-1251 letters unchanged
-      {"caf\xC3\xA9", "CAF\xC3\xA9"},  // UTF-8 bytes unchanged
+      {"caf\xC3\xA9", "CAF\xC3\xA9"},                // UTF-8 bytes unchanged
       {std::string("a\0b", 3), std::string("A\0B", 3)},
   };
-  for (const auto& k : cases) EXPECT_EQ(UpperCaseAscii(k.in), k.out) << ::testing::PrintToString(k.in);
+  for (const auto& k : cases)
+    EXPECT_EQ(UpperCaseAscii(k.in), k.out) << ::testing::PrintToString(k.in);
   for (int b = 128; b < 256; ++b) {
     std::string byte(1, static_cast<char>(b));
     EXPECT_EQ(UpperCaseAscii(byte), byte) << b;
@@ -53,8 +53,8 @@ TEST(FloatToFixedText, FixedDecimalsDotAndSign) {
       {-1.5f, 2, "-1.50"},
       {3.0f, 2, "3.00"},
       {0.1f, 3, "0.100"},
-      {1.005f, 2, "1.00"},     // the float is just below 1.005
-      {-273.15f, 1, "-273.1"}, // the float is just above -273.15
+      {1.005f, 2, "1.00"},      // the float is just below 1.005
+      {-273.15f, 1, "-273.1"},  // the float is just above -273.15
       {123456.78f, 2, "123456.78"},
       {10000000.0f, 2, "10000000.00"},  // no thousands separator, no exponent
       {1e20f, 0, "100000002004087734272"},
@@ -73,7 +73,8 @@ TEST(FloatToFixedText, HundredthsReadBackExactly) {
   for (int i = -20000; i <= 20000; ++i) {
     const float value = static_cast<float>(i) / 100.0f;
     char expected[32];
-    std::snprintf(expected, sizeof expected, "%s%d.%02d", i < 0 ? "-" : "", std::abs(i) / 100, std::abs(i) % 100);
+    std::snprintf(expected, sizeof expected, "%s%d.%02d", i < 0 ? "-" : "", std::abs(i) / 100,
+                  std::abs(i) % 100);
     const std::string text = FloatToFixedText(value, 2);
     ASSERT_EQ(text, expected);
     ASSERT_EQ(StrToFloatDot(text), value) << text;
@@ -109,12 +110,12 @@ const Accepted kAccepted[] = {
     {"0.1", 0.1f},  // nearest float, not a double rounded twice
     {"3.4028235e38", FLT_MAX},
     {"-3.4028235e38", -FLT_MAX},
-    {"1.4e-45", 1.4e-45f},        // the smallest subnormal
-    {"1e-50", 0.0f},              // below every float: rounds to zero
+    {"1.4e-45", 1.4e-45f},  // the smallest subnormal
+    {"1e-50", 0.0f},        // below every float: rounds to zero
     {"1e-99999999999999999999", 0.0f},
     {"0e99999", 0.0f},
     {"000000000000000000000000000000000000000000001.25", 1.25f},
-    {"16777217", 16777216.0f},    // nearest float
+    {"16777217", 16777216.0f},  // nearest float
 };
 
 TEST(StrToFloatDot, AcceptsTheNumberGrammar) {
@@ -129,12 +130,50 @@ TEST(StrToFloatDot, AcceptsTheNumberGrammar) {
 }
 
 const char* const kRefused[] = {
-    "",      " ",     ".",      "+",        "-",      "+.",     "-.e5",   "e3",
-    ".e3",   "1,5",   "1.2.3",  "1..2",     "1 5",    "1 .5",   "- 1",    "\t1",
-    "1\t",   "1.5\n", "1e",     "1e+",      "1e-",    "1e3.5",  "1e 3",   "1ee3",
-    "++1",   "+-1",   "--1",    "abc",      "1x",     "0x10",   "inf",    "-inf",
-    "nan",   "Infinity", "1_000", "1'000",  "\xA0\x31", "1d",   "1f",     "3.5e38",
-    "1e39",  "-1e39", "1e99999999999999999999", "340282356779733661637539395458142568448",
+    "",
+    " ",
+    ".",
+    "+",
+    "-",
+    "+.",
+    "-.e5",
+    "e3",
+    ".e3",
+    "1,5",
+    "1.2.3",
+    "1..2",
+    "1 5",
+    "1 .5",
+    "- 1",
+    "\t1",
+    "1\t",
+    "1.5\n",
+    "1e",
+    "1e+",
+    "1e-",
+    "1e3.5",
+    "1e 3",
+    "1ee3",
+    "++1",
+    "+-1",
+    "--1",
+    "abc",
+    "1x",
+    "0x10",
+    "inf",
+    "-inf",
+    "nan",
+    "Infinity",
+    "1_000",
+    "1'000",
+    "\xA0\x31",
+    "1d",
+    "1f",
+    "3.5e38",
+    "1e39",
+    "-1e39",
+    "1e99999999999999999999",
+    "340282356779733661637539395458142568448",
 };
 
 TEST(StrToFloatDot, RefusesEverythingElseWithTheConversionError) {
@@ -160,8 +199,11 @@ class CommaLocale {
     char pattern[] = "/tmp/locale.XXXXXX";
     if (!::mkdtemp(pattern)) return;
     dir_ = pattern;
-    const std::string command = "localedef -i de_DE -f UTF-8 " + dir_ + "/de_DE.UTF-8 >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 && !std::filesystem::exists(dir_ + "/de_DE.UTF-8/LC_NUMERIC")) return;
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 " + dir_ + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 &&
+        !std::filesystem::exists(dir_ + "/de_DE.UTF-8/LC_NUMERIC"))
+      return;
     const char* old = std::getenv("LOCPATH");
     if (old) oldLocPath_ = old;
     hadLocPath_ = old != nullptr;
@@ -182,7 +224,8 @@ class CommaLocale {
 
  private:
   bool Try() {
-    active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr && std::string(localeconv()->decimal_point) == ",";
+    active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr &&
+              std::string(localeconv()->decimal_point) == ",";
     return active_;
   }
   std::string saved_, dir_, oldLocPath_;

@@ -26,8 +26,9 @@ struct GoodValue {
 
 TEST(WindowScaleTest, AcceptedValues) {
   const GoodValue cases[] = {
-      {"unset", nullptr, {false, 1}},   {"empty", "", {false, 1}},          {"one", "1", {false, 1}},
-      {"two", "2", {false, 2}},         {"eight", "8", {false, 8}},         {"fullscreen", "fullscreen", {true, 1}},
+      {"unset", nullptr, {false, 1}}, {"empty", "", {false, 1}},
+      {"one", "1", {false, 1}},       {"two", "2", {false, 2}},
+      {"eight", "8", {false, 8}},     {"fullscreen", "fullscreen", {true, 1}},
   };
   for (const GoodValue& c : cases) {
     std::string problem = "left over";
@@ -39,8 +40,8 @@ TEST(WindowScaleTest, AcceptedValues) {
 }
 
 TEST(WindowScaleTest, RejectedValuesAreNamedInTheProblem) {
-  const char* cases[] = {"0", "9", "10", "-2", "+2", "02", "2x", " 2", "2 ", "1.5", "Fullscreen", "fullscreen ",
-                         "full", "x"};
+  const char* cases[] = {"0",  "9",  "10",  "-2",         "+2",          "02",   "2x",
+                         " 2", "2 ", "1.5", "Fullscreen", "fullscreen ", "full", "x"};
   for (const char* value : cases) {
     std::string problem;
     EXPECT_FALSE(ParseScaleChoice(value, problem).has_value()) << "'" << value << "'";
@@ -58,7 +59,8 @@ TEST(WindowScaleTest, ProblemTextStaysOneShortLine) {
 }
 
 TEST(WindowScaleTest, ScaleOneIsTheFormsOwnWindow) {
-  TWindowPlacement p = PlaceWindow({false, 1}, 192, 114, kGameWidth, kGameHeight, {0, 0, 1920, 1080});
+  TWindowPlacement p =
+      PlaceWindow({false, 1}, 192, 114, kGameWidth, kGameHeight, {0, 0, 1920, 1080});
   EXPECT_EQ(p.window.x, 192);
   EXPECT_EQ(p.window.y, 114);
   EXPECT_EQ(p.window.width, kGameWidth);
@@ -79,7 +81,13 @@ TEST(WindowScaleTest, ScaledAndFullscreenPlacement) {
   const PlacementCase cases[] = {
       {"scale2_centred", {false, 2}, {0, 0, 1920, 1080}, {272, 94, 1376, 892}, 2, 0, 0},
       {"scale3_centred_odd", {false, 3}, {0, 0, 2401, 1601}, {168, 131, 2064, 1338}, 3, 0, 0},
-      {"scale2_second_screen_origin", {false, 2}, {1920, 0, 1920, 1080}, {2192, 94, 1376, 892}, 2, 0, 0},
+      {"scale2_second_screen_origin",
+       {false, 2},
+       {1920, 0, 1920, 1080},
+       {2192, 94, 1376, 892},
+       2,
+       0,
+       0},
       {"scale3_larger_than_screen", {false, 3}, {0, 0, 1920, 1080}, {0, 0, 2064, 1338}, 3, 0, 0},
       {"fullscreen_1080p", {true, 1}, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 2, 272, 94},
       {"fullscreen_4k", {true, 1}, {0, 0, 3840, 2160}, {0, 0, 3840, 2160}, 4, 544, 188},
@@ -108,13 +116,14 @@ struct MappingCase {
 
 TEST(WindowScaleTest, WindowPixelsMapBackToGamePixels) {
   // Fullscreen on 1920 x 1080: scale 2, the picture at (272, 94).
-  TWindowPlacement p = PlaceWindow({true, 1}, 192, 114, kGameWidth, kGameHeight, {0, 0, 1920, 1080});
+  TWindowPlacement p =
+      PlaceWindow({true, 1}, 192, 114, kGameWidth, kGameHeight, {0, 0, 1920, 1080});
   const MappingCase cases[] = {
       {"picture_top_left", 272, 94, 0, 0},
       {"second_pixel_of_block", 273, 95, 0, 0},
       {"next_block", 274, 96, 1, 1},
       {"picture_bottom_right", 272 + 1375, 94 + 891, 687, 445},
-      {"border_left_of_picture", 271, 94, -1, 0},   // not game pixel 0
+      {"border_left_of_picture", 271, 94, -1, 0},  // not game pixel 0
       {"border_above_picture", 272, 93, 0, -1},
       {"border_far_left", 0, 0, -136, -47},
       {"border_right_of_picture", 272 + 1376, 94 + 892, 688, 446},
@@ -139,7 +148,8 @@ TEST(WindowScaleTest, ScaleOneMapsOneToOne) {
 }
 
 TEST(WindowScaleTest, EverySubpixelOfABlockMapsToItsGamePixel) {
-  TWindowPlacement p = PlaceWindow({false, 3}, 192, 114, kGameWidth, kGameHeight, {0, 0, 2400, 1600});
+  TWindowPlacement p =
+      PlaceWindow({false, 3}, 192, 114, kGameWidth, kGameHeight, {0, 0, 2400, 1600});
   for (int wx = 0; wx < 30; ++wx) {
     int x = 0, y = 0;
     WindowToGame(p, wx, 3 * 445 + 2, x, y);

@@ -44,7 +44,8 @@ TEST_P(CheckLevelTest, ExitStatusAndMessages) {
   ASSERT_TRUE(status.has_value()) << "still running: " << run.Output();
   EXPECT_EQ(*status, c.status) << run.Output();
   const std::string said = run.Stdout() + run.Stderr();
-  for (const std::string& text : c.said) EXPECT_NE(said.find(text), std::string::npos) << text << "\n" << run.Output();
+  for (const std::string& text : c.said)
+    EXPECT_NE(said.find(text), std::string::npos) << text << "\n" << run.Output();
 }
 
 const char kBrokenMessage[] = "broken:2:7: error: PosX: '1,5' is not a valid floating point value";
@@ -56,15 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "check-level.exe",
                   {"--strict", "--data", "DATA", "level1", "level2", "level3", "level4"},
                   0,
-                  {"level1: 0 errors, 0 warnings", "level2: 0 errors, 0 warnings", "level3: 0 errors, 0 warnings",
-                   "level4: 0 errors, 0 warnings"}},
-        CheckCase{"BrokenLevel", "check-level.exe", {"--data", "DATA", "broken"}, 2, {kBrokenMessage}},
+                  {"level1: 0 errors, 0 warnings", "level2: 0 errors, 0 warnings",
+                   "level3: 0 errors, 0 warnings", "level4: 0 errors, 0 warnings"}},
+        CheckCase{
+            "BrokenLevel", "check-level.exe", {"--data", "DATA", "broken"}, 2, {kBrokenMessage}},
         CheckCase{"ShippedLevelThroughTheLauncher",
                   "alkash-street.exe",
                   {"check-level", "level1"},
                   0,
                   {"level1: 0 errors, 0 warnings"}},
-        CheckCase{"BrokenLevelThroughTheLauncher", "alkash-street.exe", {"check-level", "broken"}, 2, {kBrokenMessage}}),
+        CheckCase{"BrokenLevelThroughTheLauncher",
+                  "alkash-street.exe",
+                  {"check-level", "broken"},
+                  2,
+                  {kBrokenMessage}}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

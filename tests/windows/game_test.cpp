@@ -34,7 +34,8 @@ constexpr Rect kScoreArea{598, 8, 688, 34};
 // gone; the box lies in the middle, this corner is clear of it.
 bool SplashGone(const Screenshot& picture) {
   const Rect corner{10, 10, 160, 100};
-  const int light = picture.Count(corner, [](Pixel p) { return p.r >= 200 && p.g >= 200 && p.b >= 200; });
+  const int light =
+      picture.Count(corner, [](Pixel p) { return p.r >= 200 && p.g >= 200 && p.b >= 200; });
   return light * 20 >= (corner.right - corner.left) * (corner.bottom - corner.top) * 19;
 }
 
@@ -64,7 +65,8 @@ TEST_F(GameTest, BorderlessWindowAtItsPlaceShowsTheMenu) {
   EXPECT_EQ(geometry.bottom - geometry.top, kHeight);
 
   Screenshot menu;
-  ASSERT_TRUE(game->WaitForPicture("the menu after the splash", MenuShown, 90s, &menu)) << game->Output();
+  ASSERT_TRUE(game->WaitForPicture("the menu after the splash", MenuShown, 90s, &menu))
+      << game->Output();
   // The window is all client area: the picture fills it to its edges.
   ASSERT_EQ(menu.Width(), kWidth);
   ASSERT_EQ(menu.Height(), kHeight);
@@ -81,13 +83,15 @@ TEST_F(GameTest, BorderlessWindowAtItsPlaceShowsTheMenu) {
   testsupport::ChildProcess::Options options;
   options.argv = {MAIN_BIN};
   options.workingDirectory = work.Path();
-  options.environment = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LANG", "C.UTF-8"}};
+  options.environment = {
+      {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LANG", "C.UTF-8"}};
   testsupport::ChildProcess linuxGame(options);
-  const std::optional<testsupport::X11Window> linuxWindow = testsupport::X11Window::WaitFor("^mainForm$", 60s);
+  const std::optional<testsupport::X11Window> linuxWindow =
+      testsupport::X11Window::WaitFor("^mainForm$", 60s);
   ASSERT_TRUE(linuxWindow.has_value());
   Screenshot linuxMenu;
-  ASSERT_TRUE(testsupport::WaitForPicture([&] { return linuxWindow->Capture(); }, "main", "the Linux menu", MenuShown,
-                                          60s, 100ms, &linuxMenu));
+  ASSERT_TRUE(testsupport::WaitForPicture([&] { return linuxWindow->Capture(); }, "main",
+                                          "the Linux menu", MenuShown, 60s, 100ms, &linuxMenu));
   ASSERT_EQ(linuxMenu.Width(), kWidth);
   ASSERT_EQ(linuxMenu.Height(), kHeight);
   int differing = 0;
@@ -116,7 +120,8 @@ TEST_F(GameTest, StartWalkUpLevelBoxClosesWithReturnSaveHoldsNextLevel) {
   game->Input().KeyUp("Up");
   ASSERT_TRUE(box.has_value()) << "no level box after walking up: "
                                << testsupport::KeepPicture(game->Capture(), "main.exe", "walked");
-  EXPECT_THAT(testsupport::TopLevelWindowsTitled("main"), testing::Contains(*box)) << "the box has not the game's title";
+  EXPECT_THAT(testsupport::TopLevelWindowsTitled("main"), testing::Contains(*box))
+      << "the box has not the game's title";
   const Screenshot boxPicture = testsupport::CaptureWindow(*box);
   ASSERT_FALSE(boxPicture.Empty());
   EXPECT_TRUE(game->Running());
@@ -126,10 +131,12 @@ TEST_F(GameTest, StartWalkUpLevelBoxClosesWithReturnSaveHoldsNextLevel) {
   ASSERT_TRUE(WaitUntil([&] { return !game->Box().has_value(); }, 30s)) << "the box stayed";
 
   // Escape, held until the menu is back (keys are polled once a frame).
-  ASSERT_TRUE(game->WaitForPicture("the street after the box", [](const Screenshot& s) { return !MenuShown(s); }));
+  ASSERT_TRUE(game->WaitForPicture("the street after the box",
+                                   [](const Screenshot& s) { return !MenuShown(s); }));
   game->FocusGame();
   game->Input().KeyDown("Escape");
-  const testing::AssertionResult menuAgain = game->WaitForPicture("the menu after Escape", MenuShown);
+  const testing::AssertionResult menuAgain =
+      game->WaitForPicture("the menu after Escape", MenuShown);
   game->Input().KeyUp("Escape");
   ASSERT_TRUE(menuAgain);
 
@@ -150,7 +157,8 @@ TEST_F(GameTest, MissingSaveErrorBoxWhileTheSplashTimerTicks) {
   const auto windowSeen = Clock::now();
   const std::optional<unsigned long> box = game->WaitForBox(60s);
   ASSERT_TRUE(box.has_value()) << "no error box: " << game->Output();
-  EXPECT_THAT(testsupport::TopLevelWindowsTitled("main"), testing::Contains(*box)) << "the box has not the game's title";
+  EXPECT_THAT(testsupport::TopLevelWindowsTitled("main"), testing::Contains(*box))
+      << "the box has not the game's title";
 
   ASSERT_TRUE(game->WaitForPicture("the splash gone behind the open box", SplashGone, 30s))
       << "the splash timer stood still while the box was open";
@@ -161,15 +169,18 @@ TEST_F(GameTest, MissingSaveErrorBoxWhileTheSplashTimerTicks) {
   EXPECT_GE(gone - windowSeen, 1500ms) << "the splash went too early";
 
   // The box stays open past the third second.
-  const auto openFor = std::chrono::duration_cast<std::chrono::milliseconds>(windowSeen + 3500ms - Clock::now());
+  const auto openFor =
+      std::chrono::duration_cast<std::chrono::milliseconds>(windowSeen + 3500ms - Clock::now());
   if (openFor > 0ms) {
-    ASSERT_FALSE(WaitUntil([&] { return !game->Box().has_value(); }, openFor, 100ms)) << "the box closed by itself";
+    ASSERT_FALSE(WaitUntil([&] { return !game->Box().has_value(); }, openFor, 100ms))
+        << "the box closed by itself";
   }
   game->Input().FocusWindow(*box);
   ASSERT_TRUE(game->Input().Tap("Return"));
   ASSERT_TRUE(WaitUntil([&] { return !game->Box().has_value(); }, 30s)) << "the box stayed";
   const Screenshot after = game->Capture();
-  EXPECT_TRUE(SplashGone(after)) << "the splash came back: " << testsupport::KeepPicture(after, "main.exe", "after box");
+  EXPECT_TRUE(SplashGone(after)) << "the splash came back: "
+                                 << testsupport::KeepPicture(after, "main.exe", "after box");
 
   // Closed by the system's command, the game without a manager ends
   // without writing a progress file.

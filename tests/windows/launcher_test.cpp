@@ -40,7 +40,8 @@ struct CommandLineCase {
 // GoogleTest names the case by its name, not by its bytes.
 void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
 
-class LauncherCommandLineTest : public WindowsTest, public testing::WithParamInterface<CommandLineCase> {};
+class LauncherCommandLineTest : public WindowsTest,
+                                public testing::WithParamInterface<CommandLineCase> {};
 
 TEST_P(LauncherCommandLineTest, AnswersWithoutTouchingItsFolders) {
   const CommandLineCase& c = GetParam();
@@ -60,8 +61,10 @@ TEST_P(LauncherCommandLineTest, AnswersWithoutTouchingItsFolders) {
   } else {
     EXPECT_EQ(out.substr(0, c.stdoutStart.size()), c.stdoutStart) << run.Output();
   }
-  for (const std::string& text : c.stderrSays) EXPECT_NE(err.find(text), std::string::npos) << text << "\n" << err;
-  EXPECT_TRUE(fs::is_empty(localAppData.Path())) << "the launcher prepared a game folder for " << c.name;
+  for (const std::string& text : c.stderrSays)
+    EXPECT_NE(err.find(text), std::string::npos) << text << "\n" << err;
+  EXPECT_TRUE(fs::is_empty(localAppData.Path()))
+      << "the launcher prepared a game folder for " << c.name;
   EXPECT_EQ(FolderContents(Dist()), distBefore) << "the launcher wrote into its own folder";
 }
 
@@ -69,10 +72,13 @@ const char kUsage[] = "Usage: alkash-street";
 
 INSTANTIATE_TEST_SUITE_P(
     Options, LauncherCommandLineTest,
-    testing::Values(CommandLineCase{"Help", {"--help"}, 0, kUsage, {}},
-                    CommandLineCase{"Version", {"--version"}, 0, "alkash-street " PRODUCT_VERSION "\n", {}},
-                    CommandLineCase{"UnknownOption", {"--fast"}, 2, "", {"unknown option '--fast'", kUsage}}),
-    [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+    testing::Values(
+        CommandLineCase{"Help", {"--help"}, 0, kUsage, {}},
+        CommandLineCase{"Version", {"--version"}, 0, "alkash-street " PRODUCT_VERSION "\n", {}},
+        CommandLineCase{"UnknownOption", {"--fast"}, 2, "", {"unknown option '--fast'", kUsage}}),
+    [](const testing::TestParamInfo<CommandLineCase>& info) {
+      return std::string(info.param.name);
+    });
 
 class LauncherGameTest : public WindowsTest {
  protected:
@@ -99,9 +105,12 @@ class LauncherGameTest : public WindowsTest {
 TEST_F(LauncherGameTest, DoubleClickPlaysInLocalAppDataWithTheShippedProgress) {
   const auto distBefore = FolderContents(Dist());
   PlayToTheMenuAndLeave();
-  EXPECT_EQ(testsupport::ReadWhole(GameFolder() / "Save"), testsupport::ReadWhole(Dist() / "data" / "Save"));
-  EXPECT_EQ(testsupport::ReadWhole(GameFolder() / "level1"), testsupport::ReadWhole(Dist() / "data" / "level1"));
-  EXPECT_EQ(FolderContents(Dist()), distBefore) << "the game or the launcher wrote into the program's folder";
+  EXPECT_EQ(testsupport::ReadWhole(GameFolder() / "Save"),
+            testsupport::ReadWhole(Dist() / "data" / "Save"));
+  EXPECT_EQ(testsupport::ReadWhole(GameFolder() / "level1"),
+            testsupport::ReadWhole(Dist() / "data" / "level1"));
+  EXPECT_EQ(FolderContents(Dist()), distBefore)
+      << "the game or the launcher wrote into the program's folder";
 }
 
 // The player's progress stays, and the game writes it back at its end.

@@ -169,7 +169,8 @@ class DemoRun {
     for (const Tone& tone : kTones) {
       const double hz = tone.hz;
       const bool oink = std::string(tone.stream) == "oink";
-      testsupport::WriteOgg(dir_.File(tone.file), AudioCapture::kRate, 2, oink ? kOinkSeconds : kToneSeconds,
+      testsupport::WriteOgg(dir_.File(tone.file), AudioCapture::kRate, 2,
+                            oink ? kOinkSeconds : kToneSeconds,
                             [hz](double t, int) { return kLoud * std::sin(2 * M_PI * hz * t); });
     }
     for (const auto& [name, size] : options.cut) {
@@ -220,8 +221,10 @@ class DemoRun {
     window_ = testsupport::X11Window::WaitFor("^Showreel$", 90s);
     if (!window_) return false;
     // Wine runs the program in the process `wine` was started as.
-    EXPECT_EQ(WindowPid(window_->Id()), process_->Pid()) << "the Showreel window is another program's";
-    if (!testsupport::WaitUntil([this] { return (client_ = ClientArea(window_->Id())).has_value(); }, 30s))
+    EXPECT_EQ(WindowPid(window_->Id()), process_->Pid())
+        << "the Showreel window is another program's";
+    if (!testsupport::WaitUntil(
+            [this] { return (client_ = ClientArea(window_->Id())).has_value(); }, 30s))
       return false;
     input_.MoveTo(window_->Id(), client_->left + kWidth / 2, client_->top + kHeight / 2);
     input_.FocusWindow(window_->Id());
@@ -250,7 +253,8 @@ class DemoRun {
 
   template <typename Test>
   testing::AssertionResult WaitForPicture(const std::string& what, Test test) {
-    return testsupport::WaitForPicture([this] { return Capture(); }, "showreel.exe", what, test, 60s, 100ms);
+    return testsupport::WaitForPicture([this] { return Capture(); }, "showreel.exe", what, test,
+                                       60s, 100ms);
   }
 
   // Holds Escape until the demo ends; its exit code.
@@ -307,8 +311,9 @@ testing::AssertionResult Advance(DemoRun& demo, int next) {
         10s, 50ms);
     if (seen == next) return testing::AssertionSuccess();
     if (seen != next - 1) {
-      return testing::AssertionFailure() << "space on screen " << next - 1 << " led to screen " << seen
-                                         << "; picture: " << testsupport::KeepPicture(last, "showreel.exe", "after space");
+      return testing::AssertionFailure()
+             << "space on screen " << next - 1 << " led to screen " << seen
+             << "; picture: " << testsupport::KeepPicture(last, "showreel.exe", "after space");
     }
   }
   return testing::AssertionFailure() << "screen " << next << " never came after 3 presses of space";
@@ -350,13 +355,15 @@ TEST_F(ShowreelWine, WindowHasItsSizeAndEndsWithExitCodeZero) {
     const testsupport::Rect area = demo.Client();
     EXPECT_EQ(area.right - area.left, kWidth);
     EXPECT_EQ(area.bottom - area.top, kHeight);
-    ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+    ASSERT_TRUE(
+        demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
     if (closeButton) {
       // Wine's caption: the close button is its rightmost, above the client
       // area, as wide as the caption is high.
       const testsupport::Rect frame = demo.Window().Geometry();
       const int captionMiddle = area.top / 2;
-      demo.Input().ClickAt(demo.Window().Id(), frame.right - frame.left - area.left - captionMiddle, captionMiddle);
+      demo.Input().ClickAt(demo.Window().Id(), frame.right - frame.left - area.left - captionMiddle,
+                           captionMiddle);
       EXPECT_EQ(demo.Process().WaitForExit(30s), std::optional<int>(0)) << demo.Stderr();
     } else {
       EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
@@ -367,7 +374,8 @@ TEST_F(ShowreelWine, WindowHasItsSizeAndEndsWithExitCodeZero) {
 TEST_F(ShowreelWine, ScreensComeInOrderUnderSpaceEachWithItsSoundsAndTheVoice) {
   DemoRun demo(dist_, {});
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+  ASSERT_TRUE(
+      demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
 
   struct Expected {
     int screen;
@@ -382,7 +390,8 @@ TEST_F(ShowreelWine, ScreensComeInOrderUnderSpaceEachWithItsSoundsAndTheVoice) {
       ASSERT_TRUE(Advance(demo, e.screen));
     }
     if (e.screen == 2) {
-      EXPECT_TRUE(demo.WaitForPicture("the marker and the hit triangle on the MD2 figure", PickShown));
+      EXPECT_TRUE(
+          demo.WaitForPicture("the marker and the hit triangle on the MD2 figure", PickShown));
     }
     demo.Listen(kSettle);
     const Heard heard = Analyse(demo.Listen(kWindow));
@@ -392,13 +401,15 @@ TEST_F(ShowreelWine, ScreensComeInOrderUnderSpaceEachWithItsSoundsAndTheVoice) {
 
     const std::vector<std::string> speech = demo.SpeechLog();
     if (e.screen < 3) {
-      EXPECT_TRUE(speech.empty()) << "the voice is told something before screen 3: " << speech.front();
+      EXPECT_TRUE(speech.empty()) << "the voice is told something before screen 3: "
+                                  << speech.front();
     } else if (e.screen == 3) {
       // The phrase, once per frame of screen 3, as an asynchronous XML text.
       ASSERT_FALSE(speech.empty()) << "screen 3 speaks nothing";
       const auto other = std::find_if(speech.begin(), speech.end(),
                                       [](const std::string& line) { return line != kPhraseLine; });
-      EXPECT_TRUE(other == speech.end()) << "the voice was told \"" << *other << "\", not \"" << kPhraseLine << "\"";
+      EXPECT_TRUE(other == speech.end())
+          << "the voice was told \"" << *other << "\", not \"" << kPhraseLine << "\"";
     }
   }
   // Screen 4 pauses the voice on every frame and speaks no more.
@@ -411,15 +422,18 @@ TEST_F(ShowreelWine, ScreensComeInOrderUnderSpaceEachWithItsSoundsAndTheVoice) {
   const std::vector<std::string> speech = demo.SpeechLog();
   const auto firstPause = std::find(speech.begin(), speech.end(), "Pause");
   EXPECT_NE(firstPause, speech.begin()) << "the voice was paused before it spoke";
-  EXPECT_TRUE(std::all_of(speech.begin(), firstPause, [](const std::string& l) { return l == kPhraseLine; }));
-  EXPECT_TRUE(std::all_of(firstPause, speech.end(), [](const std::string& l) { return l == "Pause"; }))
-      << "the voice was told something after its pause";
+  EXPECT_TRUE(std::all_of(speech.begin(), firstPause,
+                          [](const std::string& l) { return l == kPhraseLine; }));
+  EXPECT_TRUE(std::all_of(firstPause, speech.end(), [](const std::string& l) {
+    return l == "Pause";
+  })) << "the voice was told something after its pause";
 
   // F4 oinks on any screen; screen 4's thunderstorm goes on meanwhile.
   const int64_t beforeOink = demo.Audio().Frames();
   demo.Press("F4", 400ms);
   demo.Listen(kOinkSeconds);
-  const Heard oink = Analyse(demo.Audio().Mono(beforeOink, beforeOink + AudioCapture::FramesIn(kOinkSeconds)));
+  const Heard oink =
+      Analyse(demo.Audio().Mono(beforeOink, beforeOink + AudioCapture::FramesIn(kOinkSeconds)));
   SCOPED_TRACE("F4 on screen 4: " + oink.Describe());
   EXPECT_EQ(oink.streams, (std::set<std::string>{"oink", "thunderstorm"}));
 
@@ -429,13 +443,15 @@ TEST_F(ShowreelWine, ScreensComeInOrderUnderSpaceEachWithItsSoundsAndTheVoice) {
 TEST_F(ShowreelWine, F4PlaysTheOinkOnTheFirstScreen) {
   DemoRun demo(dist_, {});
   ASSERT_TRUE(demo.WaitForWindow()) << demo.Stderr();
-  ASSERT_TRUE(demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
+  ASSERT_TRUE(
+      demo.WaitForPicture("screen 0", [](const Screenshot& s) { return ScreenShown(s) == 0; }));
   demo.Listen(kSettle);
   EXPECT_EQ(Analyse(demo.Listen(kWindow)).streams, std::set<std::string>{"start"}) << "before F4";
   const int64_t beforeOink = demo.Audio().Frames();
   demo.Press("F4", 400ms);
   demo.Listen(kOinkSeconds);
-  const Heard heard = Analyse(demo.Audio().Mono(beforeOink, beforeOink + AudioCapture::FramesIn(kOinkSeconds)));
+  const Heard heard =
+      Analyse(demo.Audio().Mono(beforeOink, beforeOink + AudioCapture::FramesIn(kOinkSeconds)));
   EXPECT_EQ(heard.streams, (std::set<std::string>{"oink", "start"})) << heard.Describe();
   EXPECT_EQ(demo.EndWithEscape(), std::optional<int>(0)) << demo.Stderr();
 }
@@ -449,7 +465,8 @@ TEST_F(ShowreelWine, DamagedModelEndsTheDemoWithExitCodeOne) {
     options.cut = {{model, 100}};
     DemoRun demo(dist_, options);
     EXPECT_EQ(demo.Process().WaitForExit(90s), std::optional<int>(1)) << demo.Stderr();
-    EXPECT_NE(demo.Stderr().find("cannot load the model \"" + std::string(model) + "\""), std::string::npos)
+    EXPECT_NE(demo.Stderr().find("cannot load the model \"" + std::string(model) + "\""),
+              std::string::npos)
         << demo.Stderr();
   }
 }

@@ -3,7 +3,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -20,7 +19,8 @@ namespace wintest {
 namespace fs = std::filesystem;
 
 int CountWhite(const testsupport::Screenshot& picture, testsupport::Rect area) {
-  return picture.Count(area, [](testsupport::Pixel p) { return p.r >= 220 && p.g >= 220 && p.b >= 220; });
+  return picture.Count(area,
+                       [](testsupport::Pixel p) { return p.r >= 220 && p.g >= 220 && p.b >= 220; });
 }
 
 bool MenuShown(const testsupport::Screenshot& picture) {
@@ -31,7 +31,8 @@ bool MenuShown(const testsupport::Screenshot& picture) {
   const testsupport::Rect exit{kCaptionLeft, testsupport::kExitCaptionTop, kCaptionLeft + 111,
                                testsupport::kExitCaptionTop + 20};
   const testsupport::Rect between{start.left, start.bottom + 4, start.right, exit.top - 4};
-  return CountWhite(picture, start) >= 200 && CountWhite(picture, exit) >= 60 && CountWhite(picture, between) == 0;
+  return CountWhite(picture, start) >= 200 && CountWhite(picture, exit) >= 60 &&
+         CountWhite(picture, between) == 0;
 }
 
 fs::path DistFolder() {
@@ -67,7 +68,8 @@ std::vector<unsigned long> Transients(unsigned long owner) {
       Window of = 0;
       XWindowAttributes attributes{};
       if (XGetTransientForHint(display, children[i], &of) && of == owner &&
-          XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
+          XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable) {
         found.push_back(children[i]);
       }
     }
@@ -81,7 +83,8 @@ std::map<std::string, std::string> FolderContents(const fs::path& folder) {
   std::map<std::string, std::string> contents;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = fs::relative(entry.path(), folder).generic_string();
-    contents[name] = entry.is_regular_file() ? testsupport::ReadWhole(entry.path()) : std::string("<folder>");
+    contents[name] =
+        entry.is_regular_file() ? testsupport::ReadWhole(entry.path()) : std::string("<folder>");
   }
   return contents;
 }
@@ -94,8 +97,8 @@ namespace {
 bool IsWineService(const std::string& program) {
   std::string name = program.substr(program.find_last_of("\\/") + 1);
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* service : {"explorer.exe", "services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
-                              "rpcss.exe", "wineboot.exe"}) {
+  for (const char* service : {"explorer.exe", "services.exe", "winedevice.exe", "plugplay.exe",
+                              "svchost.exe", "rpcss.exe", "wineboot.exe"}) {
     if (name == service) return true;
   }
   return false;
@@ -145,7 +148,8 @@ std::string PreparePrefix() {
   const char* prefix = std::getenv("WINEPREFIX");
   if (!prefix || !*prefix) {
     // Never Wine's default prefix in the home folder.
-    const testsupport::CommandResult made = testsupport::RunCommand({SOURCE_DIR "/scripts/windows/wineprefix"});
+    const testsupport::CommandResult made =
+        testsupport::RunCommand({SOURCE_DIR "/scripts/windows/wineprefix"});
     std::string path = made.output.substr(0, made.output.find('\n'));
     if (made.exitCode != 0 || path.empty()) return "scripts/windows/wineprefix failed";
     ::setenv("WINEPREFIX", path.c_str(), 1);
@@ -160,9 +164,11 @@ std::string PreparePrefix() {
 void WindowsTest::SetUp() {
   dist_ = DistFolder();
   if (dist_.empty()) {
-    GTEST_SKIP() << "ALKASH_WINDOWS_DIST is not set: the Windows build's tests run through ./check --windows";
+    GTEST_SKIP() << "ALKASH_WINDOWS_DIST is not set: the Windows build's tests run through ./check "
+                    "--windows";
   }
-  ASSERT_TRUE(fs::is_regular_file(dist_ / "main.exe")) << "no main.exe in ALKASH_WINDOWS_DIST=" << dist_;
+  ASSERT_TRUE(fs::is_regular_file(dist_ / "main.exe"))
+      << "no main.exe in ALKASH_WINDOWS_DIST=" << dist_;
   ASSERT_EQ(std::getenv("DISPLAY") != nullptr, true) << "no DISPLAY";
   static std::once_flag once;
   static std::string failure;
@@ -184,7 +190,8 @@ WineRun::WineRun(const Options& options) {
   if (options.localAppData) {
     // cmd /c "set NAME=VALUE&& program arguments": no quoting inside, so no
     // spaces in what is passed through (the test's folders have none).
-    std::string command = "set LOCALAPPDATA=" + WindowsPath(*options.localAppData) + "&& " + WindowsPath(program);
+    std::string command =
+        "set LOCALAPPDATA=" + WindowsPath(*options.localAppData) + "&& " + WindowsPath(program);
     for (const std::string& argument : options.arguments) command += " " + argument;
     run.argv.insert(run.argv.end(), {"cmd", "/c", command});
   } else {
@@ -233,7 +240,8 @@ void WineRun::KillGroup() {
           Display* display = XOpenDisplay(nullptr);
           if (!display) return true;
           XWindowAttributes attributes{};
-          const bool gone = !XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable;
+          const bool gone =
+              !XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable;
           XCloseDisplay(display);
           return gone;
         },

@@ -95,7 +95,9 @@ class WineRun {
   std::string Output() const;
 
   bool Running() { return process_->Running(); }
-  std::optional<int> WaitForExit(std::chrono::milliseconds timeout) { return process_->WaitForExit(timeout); }
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout) {
+    return process_->WaitForExit(timeout);
+  }
 
   // The game window (titled "mainForm"), waited for.
   bool WaitForGameWindow(std::chrono::milliseconds timeout = 90s);
@@ -113,9 +115,11 @@ class WineRun {
   testsupport::XTestInput& Input() { return input_; }
 
   template <typename Test>
-  testing::AssertionResult WaitForPicture(const std::string& what, Test test, std::chrono::milliseconds timeout = 60s,
+  testing::AssertionResult WaitForPicture(const std::string& what, Test test,
+                                          std::chrono::milliseconds timeout = 60s,
                                           testsupport::Screenshot* seen = nullptr) {
-    return testsupport::WaitForPicture([this] { return Capture(); }, "main.exe", what, test, timeout, 100ms, seen);
+    return testsupport::WaitForPicture([this] { return Capture(); }, "main.exe", what, test,
+                                       timeout, 100ms, seen);
   }
 
  private:

@@ -415,7 +415,8 @@ struct TLevelChecker::TFileCheck {
     } while (!parser.EndOfStream());
 
     // Loads without a word in the game, which then shows an empty street.
-    if (objects == 0) Add(0, TSeverity::Warning, "the level has no objects: the game shows an empty street");
+    if (objects == 0)
+      Add(0, TSeverity::Warning, "the level has no objects: the game shows an empty street");
 
     // In the order of the file (an element's closing tag may be looked at
     // after a message about its inside).
@@ -430,12 +431,14 @@ struct TLevelChecker::TFileCheck {
       note.column = place.column;
       note.severity = TSeverity::Note;
       const int after = objects - objectsAtStop;
-      note.text = "the game stops loading the level at this error: the rest of this element and the " +
-                  std::to_string(after) + (after == 1 ? " object" : " objects") +
-                  " after it are not loaded";
-      auto at = std::find_if(result.messages.begin(), result.messages.end(), [&](const TMessage& m) {
-        return m.line > note.line || (m.line == note.line && m.column > note.column);
-      });
+      note.text =
+          "the game stops loading the level at this error: the rest of this element and the " +
+          std::to_string(after) + (after == 1 ? " object" : " objects") +
+          " after it are not loaded";
+      auto at =
+          std::find_if(result.messages.begin(), result.messages.end(), [&](const TMessage& m) {
+            return m.line > note.line || (m.line == note.line && m.column > note.column);
+          });
       result.messages.insert(at, std::move(note));
     }
   }

@@ -39,7 +39,9 @@ const char kUsage[] =
 namespace fs = std::filesystem;
 
 // Paths are UTF-8 on every system.
-fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+fs::path PathOf(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 std::string Utf8Of(const fs::path& path) {
   const std::u8string text = path.u8string();
@@ -63,8 +65,9 @@ std::string NotARegularFile(const std::string& path) {
   const char* what = type == fs::file_type::directory ? "a folder"
                      : type == fs::file_type::fifo    ? "a named pipe"
                      : type == fs::file_type::socket  ? "a socket"
-                     : type == fs::file_type::character || type == fs::file_type::block ? "a device"
-                                                                                          : "not a file";
+                     : type == fs::file_type::character || type == fs::file_type::block
+                         ? "a device"
+                         : "not a file";
   return std::string("not a regular file (") + what + "): a level is read from a file";
 }
 

@@ -52,14 +52,15 @@ void THeadlessBackend::OpenWindow(const TForm& form) {
   windowBorderless = form.BorderStyle == bsNone;
 }
 
-void THeadlessBackend::ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
-                                      IModalOwner* owner) {
+void THeadlessBackend::ShowMessageBox(const std::string& caption, const std::string& text,
+                                      TMessageKind kind, IModalOwner* owner) {
   messages.push_back({caption, text, AnsiToUtf8(text), kind});
   // The box's own message loop: the clock runs to each timer's time while
   // the box is open.
   const double closes = clock_ + messageBoxSeconds;
   if (owner)
-    for (double wait = owner->ModalIdle(false); wait > 0 && clock_ + wait <= closes; wait = owner->ModalIdle(false))
+    for (double wait = owner->ModalIdle(false); wait > 0 && clock_ + wait <= closes;
+         wait = owner->ModalIdle(false))
       clock_ += wait;
   clock_ = closes;
   const size_t queuedBefore = queue_.size();
@@ -68,7 +69,8 @@ void THeadlessBackend::ShowMessageBox(const std::string& caption, const std::str
   // script queued meanwhile never reach it. Close requests wait for the box,
   // and keys stay as the script left them.
   auto during = queue_.begin() + static_cast<std::ptrdiff_t>(queuedBefore);
-  queue_.erase(std::remove_if(during, queue_.end(), [](const TInputEvent& e) { return e.type == TInputEvent::Mouse; }),
+  queue_.erase(std::remove_if(during, queue_.end(),
+                              [](const TInputEvent& e) { return e.type == TInputEvent::Mouse; }),
                queue_.end());
 }
 

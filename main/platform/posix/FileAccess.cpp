@@ -22,7 +22,8 @@ std::string WithSlashes(std::string path) {
 
 }  // namespace
 
-TFileHandle OpenStreamFile(const std::string& gamePath, uint16_t mode, std::string& path, TFileIdentity& identity) {
+TFileHandle OpenStreamFile(const std::string& gamePath, uint16_t mode, std::string& path,
+                           TFileIdentity& identity) {
   int fd;
   // fmCreate may come with sharing flags in its low bits: it still creates.
   if ((mode & fmCreate) == fmCreate) {
@@ -30,7 +31,9 @@ TFileHandle OpenStreamFile(const std::string& gamePath, uint16_t mode, std::stri
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw EFCreateError(ExpandFileName(gamePath), SysErrorMessage(errno));
   } else {
-    int access = (mode & 3) == fmOpenWrite ? O_WRONLY : (mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
+    int access = (mode & 3) == fmOpenWrite       ? O_WRONLY
+                 : (mode & 3) == fmOpenReadWrite ? O_RDWR
+                                                 : O_RDONLY;
     // The path as written is tried first: it is the usual case, and when it
     // exists the letter-case lookup would choose it anyway. Only when it is
     // missing do we look for it under another case.
@@ -51,8 +54,10 @@ TFileHandle OpenStreamFile(const std::string& gamePath, uint16_t mode, std::stri
     ::close(fd);
     throw EFOpenError(ExpandFileName(gamePath), SysErrorMessage(EISDIR));
   }
-  identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
-              st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+  identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+              static_cast<int64_t>(st.st_size),
+              st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+              st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
   return fd;
 }
 

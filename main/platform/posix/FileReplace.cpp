@@ -31,7 +31,8 @@ std::string PartialPrefix(const std::string& base) { return "." + base + kPartia
 
 bool IsPartialOf(const std::string& entry, const std::string& base) {
   const std::string prefix = PartialPrefix(base);
-  if (entry.size() != prefix.size() + kPartialRandomLength || entry.compare(0, prefix.size(), prefix) != 0)
+  if (entry.size() != prefix.size() + kPartialRandomLength ||
+      entry.compare(0, prefix.size(), prefix) != 0)
     return false;
   return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });

@@ -53,7 +53,8 @@ void TuneHeap() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   // A block at the top of the heap (which grows by the padding if need be):
   // from there to the heap's end nothing has been touched yet.
-  void* volatile probe = std::malloc(256 << 10);  // volatile: the compiler would drop an unused block
+  void* volatile probe =
+      std::malloc(256 << 10);  // volatile: the compiler would drop an unused block
   constexpr uintptr_t kLargePage = 2 << 20;
   const uintptr_t from = (reinterpret_cast<uintptr_t>(probe) + kLargePage - 1) & ~(kLargePage - 1);
   const uintptr_t to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kLargePage - 1);

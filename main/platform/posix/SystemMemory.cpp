@@ -11,12 +11,14 @@ namespace platform {
 void* AllocateSystemBlock(std::size_t size) {
   // Twice the size, so that an aligned block lies somewhere inside; the rest
   // is given back at once.
-  void* area = ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* area =
+      ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(area);
   const std::uintptr_t aligned = (start + size - 1) & ~(size - 1);
   if (aligned > start) ::munmap(area, aligned - start);
-  if (aligned + size < start + 2 * size) ::munmap(reinterpret_cast<void*>(aligned + size), start + size - aligned);
+  if (aligned + size < start + 2 * size)
+    ::munmap(reinterpret_cast<void*>(aligned + size), start + size - aligned);
   // Large pages where the system offers them: a walk over a million small
   // objects then needs a few dozen address translations, not tens of
   // thousands.

@@ -15,8 +15,8 @@ constexpr int kPadding = 1;  // empty texels around each glyph so smooth samplin
 
 std::string TFontAtlas::KeyOf(const TGLBitmapFont& font) {
   return font.FontName + '|' + std::to_string(font.CharHeight) + '|' + (font.Bold ? 'b' : '-') +
-         (font.Italic ? 'i' : '-') + (font.RussianCharset ? 'r' : '-') + '|' + std::to_string(font.RangeStart) +
-         '|' + std::to_string(font.RangeStop);
+         (font.Italic ? 'i' : '-') + (font.RussianCharset ? 'r' : '-') + '|' +
+         std::to_string(font.RangeStart) + '|' + std::to_string(font.RangeStop);
 }
 
 TFontAtlas::TFontAtlas(const TGLBitmapFont& font) {
@@ -32,7 +32,8 @@ TFontAtlas::TFontAtlas(const TGLBitmapFont& font) {
   std::vector<TGlyphBitmap> bitmaps(last >= first_ ? static_cast<size_t>(last - first_ + 1) : 0);
   glyphs_.assign(bitmaps.size(), TGlyph{});
   for (size_t i = 0; i < bitmaps.size(); ++i)
-    glyphs_[i].present = source.Render(static_cast<unsigned char>(first_ + static_cast<int>(i)), bitmaps[i]);
+    glyphs_[i].present =
+        source.Render(static_cast<unsigned char>(first_ + static_cast<int>(i)), bitmaps[i]);
   int x = kPadding, y = kPadding, rowHeight = 0;
   std::vector<std::pair<int, int>> places(bitmaps.size());
   for (size_t i = 0; i < bitmaps.size(); ++i) {
@@ -72,7 +73,8 @@ TFontAtlas::TFontAtlas(const TGLBitmapFont& font) {
   glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasWidth, height, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasWidth, height, 0, GL_RED, GL_UNSIGNED_BYTE,
+               atlas.data());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   // Coverage becomes alpha over white, so the text colour tints it.
   const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};

@@ -26,9 +26,10 @@ std::unique_ptr<Face> OpenFace(FT_Library library, const TFontFile& file, int pi
   auto face = std::make_unique<Face>();
   face->file = file;
   const FT_Error error =
-      file.bytes ? FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.bytes->data()),
-                                      static_cast<FT_Long>(file.bytes->size()), file.index, &face->face)
-                 : FT_New_Face(library, file.path.c_str(), file.index, &face->face);
+      file.bytes
+          ? FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.bytes->data()),
+                               static_cast<FT_Long>(file.bytes->size()), file.index, &face->face)
+          : FT_New_Face(library, file.path.c_str(), file.index, &face->face);
   if (error) return nullptr;
   if (FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(pixelHeight))) return nullptr;
   if (file.hasMatrix) FT_Set_Transform(face->face, &face->file.matrix, nullptr);
@@ -53,7 +54,9 @@ bool RenderWith(Face& face, uint32_t codePoint, TGlyphBitmap& out) {
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
       const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-      uint8_t value = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255 : row[x];
+      uint8_t value = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
+                          ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255
+                          : row[x];
       out.coverage[static_cast<size_t>(y) * out.width + x] = value;
     }
   return true;
@@ -75,7 +78,8 @@ TGlyphSource::TGlyphSource(const TGLBitmapFont& font) : faces_(std::make_unique<
   const int pixelHeight = std::clamp(font.CharHeight, 1, 256);
   auto& faces = faces_->list;
   TFontFile file;
-  if (FindFontFile(font.FontName, font, file)) faces.push_back(OpenFace(faces_->library, file, pixelHeight));
+  if (FindFontFile(font.FontName, font, file))
+    faces.push_back(OpenFace(faces_->library, file, pixelHeight));
   // A second choice for glyphs the first file lacks (Cyrillic above all).
   TFontFile fallback;
   if (FindFontFile("sans-serif", font, fallback) && (faces.empty() || fallback.path != file.path))

@@ -29,7 +29,8 @@ uint32_t Mix(uint32_t under, uint32_t over, int coverage) {
   if (coverage >= 255) return over;
   uint32_t out = 0xFF000000;
   for (int shift = 0; shift <= 16; shift += 8) {
-    const int a = static_cast<int>(under >> shift & 0xFF), b = static_cast<int>(over >> shift & 0xFF);
+    const int a = static_cast<int>(under >> shift & 0xFF),
+              b = static_cast<int>(over >> shift & 0xFF);
     out |= static_cast<uint32_t>(a + ((b - a) * coverage + 127) / 255) << shift;
   }
   return out;
@@ -60,9 +61,11 @@ void PaintSign(TBoxPixels& pixels, const TBoxRect& r) {
       // Distance to the nearer diagonal, inside the cross's reach.
       const float along = std::max(std::fabs(dx + dy), std::fabs(dx - dy)) / std::sqrt(2.0f);
       const float across = std::min(std::fabs(dx - dy), std::fabs(dx + dy)) / std::sqrt(2.0f);
-      const float mark = std::clamp(half + 0.5f - across, 0.0f, 1.0f) * std::clamp(arm + 0.5f - along, 0.0f, 1.0f);
+      const float mark =
+          std::clamp(half + 0.5f - across, 0.0f, 1.0f) * std::clamp(arm + 0.5f - along, 0.0f, 1.0f);
       uint32_t& p = pixels.argb[static_cast<size_t>(y) * pixels.width + x];
-      p = Mix(p, Mix(kSignDisc, kSignMark, static_cast<int>(mark * 255)), static_cast<int>(disc * 255));
+      p = Mix(p, Mix(kSignDisc, kSignMark, static_cast<int>(mark * 255)),
+              static_cast<int>(disc * 255));
     }
 }
 
@@ -83,7 +86,8 @@ class TMessageBoxPainter::Font {
       if (const TGlyphBitmap* g = Glyph(c)) pen += g->advance;
     return static_cast<int>(std::ceil(pen));
   }
-  void Draw(TBoxPixels& pixels, const std::string& ansi, int x, int baseline, uint32_t colour, const TBoxRect& clip) {
+  void Draw(TBoxPixels& pixels, const std::string& ansi, int x, int baseline, uint32_t colour,
+            const TBoxRect& clip) {
     float pen = static_cast<float>(x);
     for (unsigned char c : ansi) {
       const TGlyphBitmap* g = Glyph(c);
@@ -181,8 +185,8 @@ std::vector<std::string> TMessageBoxPainter::Wrap(const std::string& line, int m
   return out;
 }
 
-TMessageBoxLayout TMessageBoxPainter::Layout(const std::string& caption, const std::string& text, TMessageKind kind,
-                                             int maxWidth, int maxHeight) {
+TMessageBoxLayout TMessageBoxPainter::Layout(const std::string& caption, const std::string& text,
+                                             TMessageKind kind, int maxWidth, int maxHeight) {
   const int s = scale_;
   TMessageBoxLayout layout;
   layout.kind = kind;
@@ -223,12 +227,14 @@ TMessageBoxLayout TMessageBoxPainter::Layout(const std::string& caption, const s
   const int shownHeight = layout.shownLines * layout.lineHeight;
   const int block = std::max(shownHeight, signHeight);
   const int blockTop = bodyTop + (bodyHeight - block) / 2;
-  if (sign) layout.sign = {kPad * s, blockTop + (block - signHeight) / 2, kSignSize * s, kSignSize * s};
-  layout.text = {textLeft, blockTop + (block - shownHeight) / 2, layout.width - textLeft - kPad * s / 2, shownHeight};
+  if (sign)
+    layout.sign = {kPad * s, blockTop + (block - signHeight) / 2, kSignSize * s, kSignSize * s};
+  layout.text = {textLeft, blockTop + (block - shownHeight) / 2,
+                 layout.width - textLeft - kPad * s / 2, shownHeight};
   layout.firstBaseline = layout.text.y + body_->Ascender();
   layout.footer = {0, bodyTop + bodyHeight, layout.width, footerHeight};
-  layout.button = {(layout.width - kButtonWidth * s) / 2, layout.footer.y + kFooterPadY * s, kButtonWidth * s,
-                   kButtonHeight * s};
+  layout.button = {(layout.width - kButtonWidth * s) / 2, layout.footer.y + kFooterPadY * s,
+                   kButtonWidth * s, kButtonHeight * s};
   return layout;
 }
 
@@ -240,8 +246,9 @@ TBoxPixels TMessageBoxPainter::Paint(const TMessageBoxLayout& layout, TButtonLoo
   pixels.argb.assign(static_cast<size_t>(pixels.width) * pixels.height, kBody);
 
   Fill(pixels, layout.captionBand, kBand);
-  caption_->Draw(pixels, layout.caption, kCaptionPadX * s, layout.captionBaseline, kBandInk,
-                 {kCaptionPadX * s, 0, layout.width - 2 * kCaptionPadX * s, layout.captionBand.height});
+  caption_->Draw(
+      pixels, layout.caption, kCaptionPadX * s, layout.captionBaseline, kBandInk,
+      {kCaptionPadX * s, 0, layout.width - 2 * kCaptionPadX * s, layout.captionBand.height});
 
   if (layout.kind == TMessageKind::Error) PaintSign(pixels, layout.sign);
   for (int i = 0; i < layout.shownLines; ++i)
@@ -256,7 +263,8 @@ TBoxPixels TMessageBoxPainter::Paint(const TMessageBoxLayout& layout, TButtonLoo
   Frame(pixels, layout.button, s, pressed ? kPressedEdge : kButtonEdge);
   const std::string ok = "OK";
   const int okX = layout.button.x + (layout.button.width - body_->Width(ok)) / 2;
-  const int okBaseline = layout.button.y + (layout.button.height - layout.lineHeight) / 2 + body_->Ascender();
+  const int okBaseline =
+      layout.button.y + (layout.button.height - layout.lineHeight) / 2 + body_->Ascender();
   body_->Draw(pixels, ok, okX, okBaseline, kInk, layout.button);
   // An edge of its own, so that the box stands out from a window of the same grey.
   Frame(pixels, {0, 0, pixels.width, pixels.height}, s, kEdge);

@@ -20,7 +20,9 @@ namespace platform {
 
 struct TBoxRect {
   int x = 0, y = 0, width = 0, height = 0;
-  bool Contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+  bool Contains(int px, int py) const {
+    return px >= x && py >= y && px < x + width && py < y + height;
+  }
 };
 
 // Where everything of one box goes, in the box's own pixels.
@@ -55,8 +57,8 @@ class TMessageBoxPainter {
   // The box for a message that may be at most `maxWidth` x `maxHeight`
   // (the screen): text wrapped to fit, and cut off at the bottom when even
   // then it is too tall.
-  TMessageBoxLayout Layout(const std::string& caption, const std::string& text, TMessageKind kind, int maxWidth,
-                           int maxHeight);
+  TMessageBoxLayout Layout(const std::string& caption, const std::string& text, TMessageKind kind,
+                           int maxWidth, int maxHeight);
   TBoxPixels Paint(const TMessageBoxLayout& layout, TButtonLook button);
 
   // Width in pixels of a line of the message font / the caption font.

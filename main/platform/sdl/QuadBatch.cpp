@@ -51,7 +51,8 @@ std::string FragmentShader(int32_t mode) {
       "vec4 c = texture(uTex, Uv());",
       "vec4 t = texture(uTex, Uv()); vec4 c = vec4(mix(vColor.rgb, t.rgb, t.a), vColor.a);",
       "vec4 c = vColor * texture(uTex, Uv());",
-      "vec4 t = texture(uTex, Uv()); vec4 c = vec4(vColor.rgb * (vec3(1.0) - t.rgb), vColor.a * t.a);",
+      "vec4 t = texture(uTex, Uv()); vec4 c = vec4(vColor.rgb * (vec3(1.0) - t.rgb), vColor.a * "
+      "t.a);",
   };
   return std::string(R"(#version 330 core
 uniform sampler2D uTex;
@@ -63,7 +64,8 @@ flat in float vRef;
 out vec4 fragColor;
 vec2 Uv() { return vUvAt + (gl_FragCoord.xy - vAt) * vUvPerPixel; }
 void main() {
-  )") + kColour[mode] + R"(
+  )") + kColour[mode] +
+         R"(
   // The alpha test compares the 8-bit alpha, as fixed-function hardware did.
   if (floor(c.a * 255.0 + 0.5) < vRef) discard;
   fragColor = c;
@@ -158,11 +160,13 @@ void TQuadBatch::Draw(TBatchRange range, const TSpaceSetup (&spaces)[3]) {
     const Program& program = ProgramFor(batch->mode);
     if (space != currentSpace || &program != currentProgram) {
       const TSpaceSetup& setup = spaces[space];
-      if (space != currentSpace) glViewport(setup.viewport[0], setup.viewport[1], setup.viewport[2], setup.viewport[3]);
+      if (space != currentSpace)
+        glViewport(setup.viewport[0], setup.viewport[1], setup.viewport[2], setup.viewport[3]);
       glUseProgram(program.id);
       glUniformMatrix4fv(program.matrix, 1, GL_FALSE, setup.matrix);
-      glUniform4f(program.viewport, static_cast<float>(setup.viewport[0]), static_cast<float>(setup.viewport[1]),
-                  static_cast<float>(setup.viewport[2]), static_cast<float>(setup.viewport[3]));
+      glUniform4f(program.viewport, static_cast<float>(setup.viewport[0]),
+                  static_cast<float>(setup.viewport[1]), static_cast<float>(setup.viewport[2]),
+                  static_cast<float>(setup.viewport[3]));
       currentSpace = space;
       currentProgram = &program;
     }
@@ -180,7 +184,6 @@ void TQuadBatch::Draw(TBatchRange range, const TSpaceSetup (&spaces)[3]) {
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch->quads.size()));
   }
 }
-
 
 void HoldDrawingTo(const TPixelBox* box) {
   if (box) {

@@ -17,8 +17,8 @@ struct TRenderStats {
   int worldSprites = 0;  // world sprites drawn
   int quads = 0;         // rectangles of every kind drawn
   int drawCalls = 0;
-  size_t textures = 0;   // picture textures alive
-  size_t mipmapsBuilt = 0;  // mipmap sets built since the renderer began
+  size_t textures = 0;       // picture textures alive
+  size_t mipmapsBuilt = 0;   // mipmap sets built since the renderer began
   bool rankedDepth = false;  // the world was drawn with ranked depths
   TStillUse stillUse = TStillUse::Whole;
   int movingBoxes = 0;  // rectangles drawn again over the kept picture

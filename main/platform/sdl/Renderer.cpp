@@ -53,7 +53,8 @@ void PixelMatrix(float (&m)[16], int width, int height) {
 // 2^k) two of its texels, 2^(k+1). The levels taken are those around the
 // level of detail log2 of the reduction, plus one for the rounding of its
 // computation.
-int SampleReach(const TSamplerSettings& sampling, const TImageData& picture, float pixelsX, float pixelsY) {
+int SampleReach(const TSamplerSettings& sampling, const TImageData& picture, float pixelsX,
+                float pixelsY) {
   const bool mipmapped = sampling.min != miNearest && sampling.min != miLinear;
   const float reduction = std::max(static_cast<float>(picture.Width) / std::fabs(pixelsX),
                                    static_cast<float>(picture.Height) / std::fabs(pixelsY));
@@ -65,8 +66,8 @@ int SampleReach(const TSamplerSettings& sampling, const TImageData& picture, flo
 // Whether a visible panel covers the rectangle wholly: a panel is opaque.
 bool CoveredByPanel(const TForm& form, int x, int y, int width, int height) {
   for (const TPanel* panel : form.Panels())
-    if (panel->Visible && panel->Left <= x && panel->Top <= y && panel->Left + panel->Width >= x + width &&
-        panel->Top + panel->Height >= y + height)
+    if (panel->Visible && panel->Left <= x && panel->Top <= y &&
+        panel->Left + panel->Width >= x + width && panel->Top + panel->Height >= y + height)
       return true;
   return false;
 }
@@ -74,7 +75,8 @@ bool CoveredByPanel(const TForm& form, int x, int y, int width, int height) {
 }  // namespace
 
 TRenderer::TRenderer(const TWindowPlacement& placement) {
-  if (placement.Scaled()) scaled_ = std::make_unique<TScaledFrame>(placement.gameWidth, placement.gameHeight);
+  if (placement.Scaled())
+    scaled_ = std::make_unique<TScaledFrame>(placement.gameWidth, placement.gameHeight);
   glyphSampler_ = textures_.Sampler({maLinear, miLinear, false, true});
   white_ = MakePicture(1, 1, {255, 255, 255, 255});
   // Stretching copies pixels, as a blit would: no smoothing.
@@ -91,7 +93,8 @@ TFontAtlas* TRenderer::Font(const TGLBitmapFont& font) {
   try {
     atlas = std::make_unique<TFontAtlas>(font);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "main: text in \"%s\" is not drawn: %s\n", font.FontName.c_str(), error.what());
+    std::fprintf(stderr, "main: text in \"%s\" is not drawn: %s\n", font.FontName.c_str(),
+                 error.what());
   }
   return fonts_.emplace(key, std::move(atlas)).first->second.get();
 }
@@ -101,8 +104,9 @@ std::string TRenderer::FontFile(const TGLBitmapFont& font) {
   return atlas ? atlas->FilePath() : std::string();
 }
 
-TSamplerSettings TRenderer::Describe(const TGLMaterial& material, float pixelsX, float pixelsY, TDrawState& state,
-                                     GLuint& texture, GLuint& sampler, TQuad& quad) {
+TSamplerSettings TRenderer::Describe(const TGLMaterial& material, float pixelsX, float pixelsY,
+                                     TDrawState& state, GLuint& texture, GLuint& sampler,
+                                     TQuad& quad) {
   const TGLTexture& t = material.Texture;
   const TPicture& picture = t.Picture();
   TGLMinFilter min = t.MinFilter;
@@ -136,7 +140,8 @@ void TRenderer::AddWorldSprite(const TGLSprite& sprite, const TVector3f& p) {
   TDrawState state{TSpace::World, TBlend::Opaque, true};
   GLuint texture, sampler;
   TQuad quad;
-  const float pixelsX = sprite.Width() * view_.PixelsPerUnit, pixelsY = sprite.Height() * view_.PixelsPerUnit;
+  const float pixelsX = sprite.Width() * view_.PixelsPerUnit,
+              pixelsY = sprite.Height() * view_.PixelsPerUnit;
   const TSamplerSettings sampling =
       Describe(sprite.Material, pixelsX, pixelsY, state, texture, sampler, quad);
   float hw = sprite.Width() / 2, hh = sprite.Height() / 2;
@@ -151,12 +156,15 @@ void TRenderer::AddWorldSprite(const TGLSprite& sprite, const TVector3f& p) {
   // Where a texel's alpha of 0 always fails the test: the alpha test is on,
   // the drawn alpha is the texel's times a colour, nothing is blended, and
   // no anisotropic footprint stretches the reach of a sample.
-  const bool alphaFromTexture = quad.mode == kReplace || quad.mode == kModulate || quad.mode == kBlend;
+  const bool alphaFromTexture =
+      quad.mode == kReplace || quad.mode == kModulate || quad.mode == kBlend;
   const TPicture& picture = sprite.Material.Texture.Picture();
-  if (trimming_ && texture && alphaFromTexture && quad.alphaRef >= 1 && state.blend == TBlend::Opaque &&
-      !sampling.anisotropic && std::fabs(pixelsX * pixelsY) >= kTrimMinPixels) {
+  if (trimming_ && texture && alphaFromTexture && quad.alphaRef >= 1 &&
+      state.blend == TBlend::Opaque && !sampling.anisotropic &&
+      std::fabs(pixelsX * pixelsY) >= kTrimMinPixels) {
     const TGLTexture& t = sprite.Material.Texture;
-    if (const std::vector<TTexelSpan>* spans = textures_.Spans(picture, t.ImageAlpha, t.ImageGamma)) {
+    if (const std::vector<TTexelSpan>* spans =
+            textures_.Spans(picture, t.ImageAlpha, t.ImageGamma)) {
       AddTrimmed(state, texture, sampler, quad, *spans, picture->Width,
                  SampleReach(sampling, *picture, pixelsX, pixelsY));
       return;
@@ -165,8 +173,9 @@ void TRenderer::AddWorldSprite(const TGLSprite& sprite, const TVector3f& p) {
   plan_.Add(state, texture, sampler, quad);
 }
 
-void TRenderer::AddTrimmed(const TDrawState& state, GLuint texture, GLuint sampler, const TQuad& quad,
-                           const std::vector<TTexelSpan>& spans, int width, int reach) {
+void TRenderer::AddTrimmed(const TDrawState& state, GLuint texture, GLuint sampler,
+                           const TQuad& quad, const std::vector<TTexelSpan>& spans, int width,
+                           int reach) {
   const int height = static_cast<int>(spans.size());
   const int bands = (height + kTrimBandRows - 1) / kTrimBandRows;
   // Columns each band must keep: every texel within `reach` of a texel that
@@ -175,7 +184,8 @@ void TRenderer::AddTrimmed(const TDrawState& state, GLuint texture, GLuint sampl
   bandLast_.assign(static_cast<size_t>(bands), -1);
   long kept = 0;
   for (int b = 0; b < bands; ++b) {
-    int top = std::max(0, b * kTrimBandRows - reach), bottom = std::min(height, (b + 1) * kTrimBandRows + reach);
+    int top = std::max(0, b * kTrimBandRows - reach),
+        bottom = std::min(height, (b + 1) * kTrimBandRows + reach);
     int& first = bandFirst_[static_cast<size_t>(b)];
     int& last = bandLast_[static_cast<size_t>(b)];
     for (int y = top; y < bottom; ++y) {
@@ -184,7 +194,9 @@ void TRenderer::AddTrimmed(const TDrawState& state, GLuint texture, GLuint sampl
       first = std::min(first, std::max(0, span.first - reach));
       last = std::max(last, std::min(width - 1, span.last + reach));
     }
-    if (first <= last) kept += static_cast<long>(last - first + 1) * std::min(kTrimBandRows, height - b * kTrimBandRows);
+    if (first <= last)
+      kept +=
+          static_cast<long>(last - first + 1) * std::min(kTrimBandRows, height - b * kTrimBandRows);
   }
   // Not worth the extra quads when little would go.
   if (kept * 4 > static_cast<long>(width) * height * 3) {
@@ -194,7 +206,8 @@ void TRenderer::AddTrimmed(const TDrawState& state, GLuint texture, GLuint sampl
   for (int b = 0; b < bands;) {
     const int first = bandFirst_[static_cast<size_t>(b)], last = bandLast_[static_cast<size_t>(b)];
     int end = b + 1;  // bands keeping the same columns go as one quad
-    while (end < bands && bandFirst_[static_cast<size_t>(end)] == first && bandLast_[static_cast<size_t>(end)] == last)
+    while (end < bands && bandFirst_[static_cast<size_t>(end)] == first &&
+           bandLast_[static_cast<size_t>(end)] == last)
       ++end;
     if (first <= last) {
       // The same fractions of the quad as of the picture.
@@ -202,7 +215,8 @@ void TRenderer::AddTrimmed(const TDrawState& state, GLuint texture, GLuint sampl
       band.s0 = static_cast<float>(first) / static_cast<float>(width);
       band.s1 = static_cast<float>(last + 1) / static_cast<float>(width);
       band.t0 = static_cast<float>(b * kTrimBandRows) / static_cast<float>(height);
-      band.t1 = static_cast<float>(std::min(height, end * kTrimBandRows)) / static_cast<float>(height);
+      band.t1 =
+          static_cast<float>(std::min(height, end * kTrimBandRows)) / static_cast<float>(height);
       plan_.Add(state, texture, sampler, band);
     }
     b = end;
@@ -226,7 +240,8 @@ void TRenderer::AddHudText(const TGLHUDText& text) {
   TFontAtlas* font = Font(*text.BitmapFont);
   if (!font) return;
   Rgba fontColor = Unpack(text.BitmapFont->Color), modulate = Unpack(text.ModulateColor);
-  Rgba color{fontColor.r * modulate.r, fontColor.g * modulate.g, fontColor.b * modulate.b, fontColor.a * modulate.a};
+  Rgba color{fontColor.r * modulate.r, fontColor.g * modulate.g, fontColor.b * modulate.b,
+             fontColor.a * modulate.a};
   const TDrawState state{TSpace::Viewer, TBlend::Transparency, false};
   float sx = text.ScaleX, sy = text.ScaleY;
   // Whole pixels keep unscaled glyphs texel-exact.
@@ -240,7 +255,8 @@ void TRenderer::AddHudText(const TGLHUDText& text) {
     if (end == std::string::npos) end = s.size();
     float width = 0;
     for (size_t i = start; i < end; ++i)
-      if (const TGlyph* g = font->Glyph(static_cast<unsigned char>(s[i])); g && g->present) width += g->advance * sx;
+      if (const TGlyph* g = font->Glyph(static_cast<unsigned char>(s[i])); g && g->present)
+        width += g->advance * sx;
     float pen = originX;
     if (text.Alignment == taCenter) pen = std::round(originX - width / 2);
     if (text.Alignment == taRightJustify) pen = std::round(originX - width);
@@ -291,7 +307,8 @@ void TRenderer::Walk(const TGLBaseSceneObject& node) {
         const auto& sprite = static_cast<const TGLSprite&>(*child);
         TVector3f p = sprite.AbsolutePosition();
         float hw = std::fabs(sprite.Width()) / 2, hh = std::fabs(sprite.Height()) / 2;
-        if (p.X + hw > view_.Left && p.X - hw < view_.Right && p.Y + hh > view_.Bottom && p.Y - hh < view_.Top)
+        if (p.X + hw > view_.Left && p.X - hw < view_.Right && p.Y + hh > view_.Bottom &&
+            p.Y - hh < view_.Top)
           AddWorldSprite(sprite, p);
         break;
       }
@@ -339,7 +356,8 @@ void TRenderer::AddPanels(const TForm& form) {
     // The image is a child control: its place is inside the panel.
     float ix = x + static_cast<float>(image->Left), iy = y + static_cast<float>(image->Top);
     float iw = static_cast<float>(image->Width), ih = static_cast<float>(image->Height);
-    float pw = static_cast<float>(image->Picture->Width), ph = static_cast<float>(image->Picture->Height);
+    float pw = static_cast<float>(image->Picture->Width),
+          ph = static_cast<float>(image->Picture->Height);
     TQuad quad;
     // White times the picture is the picture exactly, and the panel's fills
     // take the same program: the splash frame needs only that one.
@@ -360,7 +378,8 @@ void TRenderer::AddPanels(const TForm& form) {
   }
 }
 
-void TRenderer::Render(const TForm& form, const TWindowPlacement& placement, int windowWidth, int windowHeight) {
+void TRenderer::Render(const TForm& form, const TWindowPlacement& placement, int windowWidth,
+                       int windowHeight) {
   if (++framesDrawn_ % kSweepInterval == 0) textures_.Sweep();
   stats_ = {};
   const TWarmUp warmUp = warmUp_;
@@ -394,7 +413,8 @@ void TRenderer::Plan(const TForm& form, const Target& target, bool firstFrame) {
   // panel hides wholly (the splash over the menu) is left out of it. From the
   // next frame on the scene is drawn under the panel again, so that its
   // pictures, glyphs and drawing states are ready the moment the panel goes.
-  const bool viewerShown = viewer && viewer->Visible && !(firstFrame && CoveredByPanel(form, vx, vy, vw, vh));
+  const bool viewerShown =
+      viewer && viewer->Visible && !(firstFrame && CoveredByPanel(form, vx, vy, vw, vh));
   frame_ = {};
   frame_.viewerShown = viewerShown;
   frame_.viewerCoversWindow = vx <= 0 && vy <= 0 && vx + vw >= width && vy + vh >= height;
@@ -480,8 +500,9 @@ void TRenderer::DrawWorld(const Target& target) {
   TStillUse use = TStillUse::Whole;
   if (frame_.viewerShown && frame_.viewerCoversWindow && keepingStill_) {
     const float* c = frame_.background;
-    use = still_.Choose(plan_, {target.width, target.height, {c[0], c[1], c[2], c[3]}, textures_.Generation()},
-                        target.framebuffer);
+    use = still_.Choose(
+        plan_, {target.width, target.height, {c[0], c[1], c[2], c[3]}, textures_.Generation()},
+        target.framebuffer);
   }
   std::vector<TBatch>& batches = plan_.Batches();
   const TBatchRange world = TBatchRange::Of(batches, 0, plan_.WorldBatches());

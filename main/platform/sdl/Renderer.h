@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FramePlan.h"
 #include "platform/Forms.h"
+#include "platform/FramePlan.h"
 #include "platform/sdl/FontAtlas.h"
 #include "platform/sdl/QuadBatch.h"
 #include "platform/sdl/RenderStats.h"
@@ -55,7 +55,8 @@ class TRenderer {
 
   // Draws the form into the window's back buffer, `windowWidth` x
   // `windowHeight` pixels, as `placement` places the game's picture in it.
-  void Render(const TForm& form, const TWindowPlacement& placement, int windowWidth, int windowHeight);
+  void Render(const TForm& form, const TWindowPlacement& placement, int windowWidth,
+              int windowHeight);
   const TRenderStats& Stats() const { return stats_; }
   // The font file used for a font description (loads it if need be); empty
   // when none could be loaded.
@@ -77,7 +78,7 @@ class TRenderer {
   struct Frame {
     bool viewerShown = false, viewerCoversWindow = false;
     int vx = 0, vy = 0, vw = 0, vh = 0;  // the viewer's rectangle, rows from the top
-    float background[4] = {};             // the viewer's background colour
+    float background[4] = {};            // the viewer's background colour
   };
   // The first frame is to be on the screen as soon as it can; the second
   // readies, under the splash, what later frames need.
@@ -99,8 +100,8 @@ class TRenderer {
   // The draw state, texture, sampler and quad settings of a material shown
   // `pixelsX` x `pixelsY` pixels large on the screen; returns how the
   // texture is sampled.
-  TSamplerSettings Describe(const TGLMaterial& material, float pixelsX, float pixelsY, TDrawState& state,
-                            GLuint& texture, GLuint& sampler, TQuad& quad);
+  TSamplerSettings Describe(const TGLMaterial& material, float pixelsX, float pixelsY,
+                            TDrawState& state, GLuint& texture, GLuint& sampler, TQuad& quad);
   // Adds a world quad of an alpha-tested picture as the bands of it that
   // can show: rows and columns whose every filtered sample is wholly
   // transparent would all be discarded by the alpha test anyway.

@@ -25,7 +25,8 @@ TScaledFrame::TScaledFrame(int width, int height) : width_(width), height_(heigh
     glDeleteFramebuffers(1, &frameBuffer_);
     glDeleteRenderbuffers(1, &color_);
     glDeleteRenderbuffers(1, &depth_);
-    throw Exception("cannot draw the enlarged picture (framebuffer status " + std::to_string(status) + ")");
+    throw Exception("cannot draw the enlarged picture (framebuffer status " +
+                    std::to_string(status) + ")");
   }
 }
 
@@ -48,7 +49,8 @@ void TScaledFrame::Present(const TWindowPlacement& placement, int windowWidth, i
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  glBlitFramebuffer(0, 0, width_, height_, left, bottom, left + w, bottom + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBlitFramebuffer(0, 0, width_, height_, left, bottom, left + w, bottom + h, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -23,9 +23,12 @@ namespace {
 
 TMouseButton ButtonOf(uint8_t sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return mbLeft;
-    case SDL_BUTTON_RIGHT: return mbRight;
-    default: return mbMiddle;  // middle and the extra buttons
+    case SDL_BUTTON_LEFT:
+      return mbLeft;
+    case SDL_BUTTON_RIGHT:
+      return mbRight;
+    default:
+      return mbMiddle;  // middle and the extra buttons
   }
 }
 
@@ -48,7 +51,8 @@ TSdlBackend::TSdlBackend() {
   if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
     std::string name = driver ? driver : "none";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw Exception("no display to open the window on (SDL offers only its invisible \"" + name + "\" driver)");
+    throw Exception("no display to open the window on (SDL offers only its invisible \"" + name +
+                    "\" driver)");
   }
   counterStart_ = SDL_GetPerformanceCounter();
   counterFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -78,14 +82,15 @@ void TSdlBackend::OpenWindow(const TForm& form) {
   if (form.BorderStyle == bsSizeable) flags |= SDL_WINDOW_RESIZABLE;
   SDL_Rect screen{0, 0, 0, 0};
   SDL_GetDisplayBounds(0, &screen);
-  placement_ = PlaceWindow(ScaleChoiceFromEnvironment(), form.Left, form.Top, form.ClientWidth, form.ClientHeight,
-                           {screen.x, screen.y, screen.w, screen.h});
+  placement_ = PlaceWindow(ScaleChoiceFromEnvironment(), form.Left, form.Top, form.ClientWidth,
+                           form.ClientHeight, {screen.x, screen.y, screen.w, screen.h});
   // The enlarged picture keeps its size: the window is not resizable.
   if (placement_.Scaled()) flags &= ~static_cast<Uint32>(SDL_WINDOW_RESIZABLE);
   // The desktop's own resolution: no mode change.
   if (placement_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
   const TScreenRect& place = placement_.window;
-  window_ = SDL_CreateWindow(AnsiToUtf8(form.Caption).c_str(), place.x, place.y, place.width, place.height, flags);
+  window_ = SDL_CreateWindow(AnsiToUtf8(form.Caption).c_str(), place.x, place.y, place.width,
+                             place.height, flags);
   if (!window_) throw Exception(std::string("cannot open the window: ") + SDL_GetError());
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) {
@@ -194,22 +199,25 @@ void TSdlBackend::EndKeyPolls() {
   if (system_) system_->EndKeyPolls();
 }
 
-void TSdlBackend::ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
-                                 IModalOwner* owner) {
+void TSdlBackend::ShowMessageBox(const std::string& caption, const std::string& text,
+                                 TMessageKind kind, IModalOwner* owner) {
   // What reached the window before the box is delivered after it, in order.
   Gather();
   SDL_Event e;
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) pending_.push_back(e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+    pending_.push_back(e);
   // The program has been asked to end: no box holds it up any longer.
-  if (std::any_of(pending_.begin(), pending_.end(), [](const SDL_Event& p) { return p.type == SDL_QUIT; })) return;
+  if (std::any_of(pending_.begin(), pending_.end(),
+                  [](const SDL_Event& p) { return p.type == SDL_QUIT; }))
+    return;
   std::list<SDL_Event> after;
   try {
     if (!system_) throw Exception("no window to own the box");
     system_->RunMessageBox(caption, text, kind, owner, after);
   } catch (const std::exception& error) {
     // No box could be shown: the message must not be lost.
-    std::fprintf(stderr, "%s: %s\n(message box failed: %s)\n", AnsiToUtf8(caption).c_str(), AnsiToUtf8(text).c_str(),
-                 error.what());
+    std::fprintf(stderr, "%s: %s\n(message box failed: %s)\n", AnsiToUtf8(caption).c_str(),
+                 AnsiToUtf8(text).c_str(), error.what());
   }
   // The box's loop took the window's input while it was open; what the
   // server still holds from then (the closing key's release, say) is not
@@ -236,7 +244,8 @@ void TSdlBackend::Draw(const TForm& form, TFrame* capture) {
   SDL_GL_GetDrawableSize(window_, &width, &height);
   // A desktop may give the fullscreen window another size than the screen
   // had: the picture is centred on the window it got.
-  if (placement_.fullscreen && (width != placement_.window.width || height != placement_.window.height)) {
+  if (placement_.fullscreen &&
+      (width != placement_.window.width || height != placement_.window.height)) {
     placement_ = PlaceWindow({true, 1}, 0, 0, placement_.gameWidth, placement_.gameHeight,
                              {placement_.window.x, placement_.window.y, width, height});
   }
@@ -248,7 +257,8 @@ void TSdlBackend::Draw(const TForm& form, TFrame* capture) {
     if (!renderFailureReported_) std::fprintf(stderr, "main: drawing failed: %s\n", error.what());
     renderFailureReported_ = true;
   }
-  if (placement_.Scaled()) glBindFramebuffer(GL_FRAMEBUFFER, 0);  // also when drawing failed half-way
+  if (placement_.Scaled())
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);  // also when drawing failed half-way
   if (capture) {
     capture->Width = width;
     capture->Height = height;
@@ -259,8 +269,8 @@ void TSdlBackend::Draw(const TForm& form, TFrame* capture) {
     capture->Rgba.resize(bottomUp.size());
     size_t row = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
-      std::memcpy(&capture->Rgba[static_cast<size_t>(y) * row], &bottomUp[static_cast<size_t>(height - 1 - y) * row],
-                  row);
+      std::memcpy(&capture->Rgba[static_cast<size_t>(y) * row],
+                  &bottomUp[static_cast<size_t>(height - 1 - y) * row], row);
   }
   SDL_GL_SwapWindow(window_);
 }
@@ -273,7 +283,9 @@ void TSdlBackend::SetKeepingStill(bool on) {
   if (renderer_) renderer_->SetKeepingStill(on);
 }
 
-unsigned long TSdlBackend::NativeWindowId() const { return system_ ? system_->NativeWindowId() : 0; }
+unsigned long TSdlBackend::NativeWindowId() const {
+  return system_ ? system_->NativeWindowId() : 0;
+}
 
 std::string TSdlBackend::FontFile(const TGLBitmapFont& font) {
   if (!window_ || !renderer_) return {};

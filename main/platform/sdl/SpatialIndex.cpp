@@ -23,7 +23,8 @@ bool CellIndex(float v, int32_t& out) {
 }
 
 int64_t CellKey(int32_t x, int32_t y) {
-  return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32 | static_cast<uint32_t>(y));
+  return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32 |
+                              static_cast<uint32_t>(y));
 }
 
 bool Overlaps(const TGLSprite& s, float left, float bottom, float right, float top) {
@@ -48,7 +49,8 @@ void TSpatialIndex::Attach(TGLScene* scene) {
 
 void TSpatialIndex::IndexSubtree(const TGLBaseSceneObject& node) {
   for (const TGLBaseSceneObject* child = node.FirstChild(); child; child = child->NextSibling()) {
-    if (child->Kind() == TNodeKind::Sprite) Insert(static_cast<const TGLSprite&>(*child), nextSequence_++);
+    if (child->Kind() == TNodeKind::Sprite)
+      Insert(static_cast<const TGLSprite&>(*child), nextSequence_++);
     IndexSubtree(*child);
   }
 }
@@ -62,8 +64,9 @@ void TSpatialIndex::Insert(const TGLSprite& sprite, uint64_t sequence) {
   if (!grid) grid = std::make_unique<Grid>();
   int64_t cell = kLargeCell;
   int32_t cx, cy;
-  if (std::fabs(sprite.Width()) / 2 <= kMaxCellHalfSize && std::fabs(sprite.Height()) / 2 <= kMaxCellHalfSize &&
-      CellIndex(sprite.X(), cx) && CellIndex(sprite.Y(), cy))
+  if (std::fabs(sprite.Width()) / 2 <= kMaxCellHalfSize &&
+      std::fabs(sprite.Height()) / 2 <= kMaxCellHalfSize && CellIndex(sprite.X(), cx) &&
+      CellIndex(sprite.Y(), cy))
     cell = CellKey(cx, cy);
   auto& list = ListOf(*grid, cell);
   records_[&sprite] = {grid.get(), cell, static_cast<uint32_t>(list.size()), sequence};
@@ -94,7 +97,8 @@ void TSpatialIndex::Remove(const TGLSprite& sprite) {
 }
 
 void TSpatialIndex::NodeAdded(TGLBaseSceneObject& node) {
-  if (node.Kind() == TNodeKind::Sprite) Insert(static_cast<const TGLSprite&>(node), nextSequence_++);
+  if (node.Kind() == TNodeKind::Sprite)
+    Insert(static_cast<const TGLSprite&>(node), nextSequence_++);
 }
 
 void TSpatialIndex::NodeRemoved(TGLBaseSceneObject& node) {
@@ -124,8 +128,8 @@ bool TSpatialIndex::HoldsAllChildrenOf(const TGLBaseSceneObject& parent) const {
   return it != grids_.end() && it->second->size == static_cast<size_t>(parent.Count());
 }
 
-void TSpatialIndex::Query(const TGLBaseSceneObject& parent, float left, float bottom, float right, float top,
-                          std::vector<const TGLSprite*>& out) const {
+void TSpatialIndex::Query(const TGLBaseSceneObject& parent, float left, float bottom, float right,
+                          float top, std::vector<const TGLSprite*>& out) const {
   out.clear();
   auto it = grids_.find(&parent);
   if (it == grids_.end()) return;
@@ -137,9 +141,11 @@ void TSpatialIndex::Query(const TGLBaseSceneObject& parent, float left, float bo
   };
   take(grid.large);
   int32_t x0, y0, x1, y1;
-  bool bounded = CellIndex(left - kMaxCellHalfSize, x0) && CellIndex(bottom - kMaxCellHalfSize, y0) &&
+  bool bounded = CellIndex(left - kMaxCellHalfSize, x0) &&
+                 CellIndex(bottom - kMaxCellHalfSize, y0) &&
                  CellIndex(right + kMaxCellHalfSize, x1) && CellIndex(top + kMaxCellHalfSize, y1);
-  double span = bounded ? (static_cast<double>(x1) - x0 + 1) * (static_cast<double>(y1) - y0 + 1) : 0;
+  double span =
+      bounded ? (static_cast<double>(x1) - x0 + 1) * (static_cast<double>(y1) - y0 + 1) : 0;
   if (!bounded || span > static_cast<double>(grid.cells.size())) {
     // A view larger than the occupied cells: look at each of those instead.
     for (const auto& [key, list] : grid.cells) take(list);
@@ -150,7 +156,8 @@ void TSpatialIndex::Query(const TGLBaseSceneObject& parent, float left, float bo
         if (cell != grid.cells.end()) take(cell->second);
       }
   }
-  std::sort(found.begin(), found.end(), [](const Item& a, const Item& b) { return a.sequence < b.sequence; });
+  std::sort(found.begin(), found.end(),
+            [](const Item& a, const Item& b) { return a.sequence < b.sequence; });
   out.reserve(found.size());
   for (const Item& item : found) out.push_back(item.sprite);
 }

@@ -55,7 +55,8 @@ TStillWorld::StillQuad TStillWorld::StillQuadOf(const TFramePlan::Item& item) {
 
 bool TStillWorld::FollowStillness(const TFramePlan& plan, const TStillBackground& background) {
   const TSpaceSetup& world = plan.Spaces()[static_cast<int>(TSpace::World)];
-  const bool sameView = background == lastBackground_ && std::memcmp(&world, &lastSetup_, sizeof world) == 0;
+  const bool sameView =
+      background == lastBackground_ && std::memcmp(&world, &lastSetup_, sizeof world) == 0;
   setupStreak_ = sameView ? std::min(setupStreak_, kStillFrames) + 1 : 1;
   lastSetup_ = world;
   lastBackground_ = background;
@@ -73,11 +74,14 @@ bool TStillWorld::FollowStillness(const TFramePlan& plan, const TStillBackground
     const TQuad quad = StillQuadOf(item).quad;
     uint64_t words[sizeof quad / 8];
     std::memcpy(words, &quad, sizeof quad);
-    uint64_t fingerprint = Mix(Mix(0, item.texture | static_cast<uint64_t>(item.sampler) << 32), StateBits(item.state));
+    uint64_t fingerprint = Mix(Mix(0, item.texture | static_cast<uint64_t>(item.sampler) << 32),
+                               StateBits(item.state));
     for (uint64_t word : words) fingerprint = Mix(fingerprint, word);
     uint32_t streak = 1;
-    auto seen = std::lower_bound(streaks_.begin(), streaks_.end(), std::pair<uint64_t, uint32_t>(fingerprint, 0));
-    if (seen != streaks_.end() && seen->first == fingerprint) streak = std::min(seen->second, kStillFrames) + 1;
+    auto seen = std::lower_bound(streaks_.begin(), streaks_.end(),
+                                 std::pair<uint64_t, uint32_t>(fingerprint, 0));
+    if (seen != streaks_.end() && seen->first == fingerprint)
+      streak = std::min(seen->second, kStillFrames) + 1;
     nextStreaks_.emplace_back(fingerprint, streak);
     still_[i] = streak >= kStillFrames;
   }
@@ -124,11 +128,13 @@ void TStillWorld::WarmUp(GLuint target, int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, target);
 }
 
-bool TStillWorld::KeptPictureHolds(const TFramePlan& plan, const TStillBackground& background) const {
+bool TStillWorld::KeptPictureHolds(const TFramePlan& plan,
+                                   const TStillBackground& background) const {
   // It holds while the same still quads, in the same order, are shown
   // through the same camera onto the same background.
   const TSpaceSetup& world = plan.Spaces()[static_cast<int>(TSpace::World)];
-  if (!keptValid_ || !(background == keptBackground_) || std::memcmp(&world, &keptSetup_, sizeof world) != 0)
+  if (!keptValid_ || !(background == keptBackground_) ||
+      std::memcmp(&world, &keptSetup_, sizeof world) != 0)
     return false;
   const std::vector<TFramePlan::Item>& items = plan.Items();
   size_t k = 0;
@@ -156,7 +162,8 @@ void TStillWorld::NewKeptPicture(const TFramePlan& plan, const TStillBackground&
 TStillUse TStillWorld::Choose(TFramePlan& plan, const TStillBackground& background, GLuint target) {
   use_ = TStillUse::Whole;
   pictureBatches_.clear();
-  if (!FollowStillness(plan, background) || background.width <= 0 || background.height <= 0) return use_;
+  if (!FollowStillness(plan, background) || background.width <= 0 || background.height <= 0)
+    return use_;
   if (!plan.PlanMovingBoxes(still_, background.width, background.height)) return use_;
   if (!Framebuffer(target, background.width, background.height)) return use_;
   const bool same = KeptPictureHolds(plan, background);

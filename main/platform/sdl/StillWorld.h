@@ -60,7 +60,9 @@ class TStillWorld {
   // first) or Kept.
   TStillUse Choose(TFramePlan& plan, const TStillBackground& background, GLuint target);
   // Batches of the picture to make (Made only), uploaded with the frame's.
-  TBatchRange PictureBatches() { return TBatchRange::Of(pictureBatches_, 0, pictureBatches_.size()); }
+  TBatchRange PictureBatches() {
+    return TBatchRange::Of(pictureBatches_, 0, pictureBatches_.size());
+  }
   // Draws the chosen world into `target`: the still part made and copied
   // aside, or copied in, then each moving rectangle from the background up.
   void Draw(TFramePlan& plan, TQuadBatch& batch, GLuint target);
@@ -89,7 +91,7 @@ class TStillWorld {
 
   GLuint framebuffer_ = 0, colour_ = 0;
   int width_ = 0, height_ = 0;
-  bool refused_ = false;          // the driver would not make the framebuffer
+  bool refused_ = false;         // the driver would not make the framebuffer
   std::vector<StillQuad> kept_;  // what the kept picture shows, in the given order
   TSpaceSetup keptSetup_{};
   TStillBackground keptBackground_{};

@@ -36,7 +36,8 @@ size_t TTextureCache::KeyHash::operator()(const Key& key) const {
 }
 
 TTextureCache::TTextureCache() {
-  if (gl::HasExtension("GL_EXT_texture_filter_anisotropic") || gl::HasExtension("GL_ARB_texture_filter_anisotropic"))
+  if (gl::HasExtension("GL_EXT_texture_filter_anisotropic") ||
+      gl::HasExtension("GL_ARB_texture_filter_anisotropic"))
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy_);
 }
 
@@ -45,7 +46,8 @@ TTextureCache::~TTextureCache() {
   for (auto& [settings, sampler] : samplers_) glDeleteSamplers(1, &sampler);
 }
 
-GLuint TTextureCache::Texture(const TPicture& picture, TGLTextureImageAlpha alpha, float gamma, bool reduced) {
+GLuint TTextureCache::Texture(const TPicture& picture, TGLTextureImageAlpha alpha, float gamma,
+                              bool reduced) {
   if (!picture || picture->Width <= 0 || picture->Height <= 0) return 0;
   if (!(gamma > 0)) gamma = 1;
   Key key{picture.get(), alpha, gamma};
@@ -58,14 +60,15 @@ GLuint TTextureCache::Texture(const TPicture& picture, TGLTextureImageAlpha alph
     if (!texture) glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->Width, picture->Height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->Width, picture->Height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, texels.data());
     // Level 0 alone is a complete texture, whatever filter samples it,
     // until the mipmaps are built.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    it =
-        entries_.insert_or_assign(key, Entry{picture, texture, false, SpansOf(texels, picture->Width, picture->Height)})
-            .first;
+    it = entries_
+             .insert_or_assign(key, Entry{picture, texture, false,
+                                          SpansOf(texels, picture->Width, picture->Height)})
+             .first;
   }
   Entry& entry = it->second;
   if (reduced && !entry.mipmaps) {
@@ -81,7 +84,8 @@ GLuint TTextureCache::Texture(const TPicture& picture, TGLTextureImageAlpha alph
       level = HalveTexels(level, width, height);
       width = std::max(1, width / 2);
       height = std::max(1, height / 2);
-      glTexImage2D(GL_TEXTURE_2D, ++index, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+      glTexImage2D(GL_TEXTURE_2D, ++index, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   level.data());
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, index);
     entry.mipmaps = true;
@@ -91,8 +95,8 @@ GLuint TTextureCache::Texture(const TPicture& picture, TGLTextureImageAlpha alph
   return entry.texture;
 }
 
-const std::vector<TTexelSpan>* TTextureCache::Spans(const TPicture& picture, TGLTextureImageAlpha alpha,
-                                                    float gamma) const {
+const std::vector<TTexelSpan>* TTextureCache::Spans(const TPicture& picture,
+                                                    TGLTextureImageAlpha alpha, float gamma) const {
   if (!picture) return nullptr;
   if (!(gamma > 0)) gamma = 1;
   auto it = entries_.find(Key{picture.get(), alpha, gamma});
@@ -111,7 +115,8 @@ GLuint TTextureCache::Sampler(const TSamplerSettings& settings) {
                                     GL_LINEAR_MIPMAP_LINEAR};
   GLuint sampler = 0;
   glGenSamplers(1, &sampler);
-  glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, settings.mag == maNearest ? GL_NEAREST : GL_LINEAR);
+  glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                      settings.mag == maNearest ? GL_NEAREST : GL_LINEAR);
   glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(kMin[settings.min]));
   GLint wrap = settings.clampToEdge ? GL_CLAMP_TO_EDGE : GL_REPEAT;
   glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);

@@ -43,10 +43,12 @@ class TTextureCache {
   // `reduced` (drawn smaller than its size, through a mipmap filter): most
   // pictures are never reduced, and building them is the longest part of
   // making a texture on this kind of machine.
-  GLuint Texture(const TPicture& picture, TGLTextureImageAlpha alpha, float gamma, bool reduced = false);
+  GLuint Texture(const TPicture& picture, TGLTextureImageAlpha alpha, float gamma,
+                 bool reduced = false);
   // For each row of a texture made by Texture, from the top: where its
   // alpha is not 0. Null when the texture is not made.
-  const std::vector<TTexelSpan>* Spans(const TPicture& picture, TGLTextureImageAlpha alpha, float gamma) const;
+  const std::vector<TTexelSpan>* Spans(const TPicture& picture, TGLTextureImageAlpha alpha,
+                                       float gamma) const;
   // Mipmap sets built so far, for tests.
   size_t MipmapsBuilt() const { return mipmapsBuilt_; }
   GLuint Sampler(const TSamplerSettings& settings);

@@ -31,10 +31,11 @@ std::optional<TScaleChoice> ParseScaleChoice(const char* value, std::string& pro
   if (!value || !*value) return TScaleChoice{};
   if (std::strcmp(value, "fullscreen") == 0) return TScaleChoice{true, 1};
   // One digit and nothing else: no signs, spaces, leading zeros or "2x".
-  if (value[0] >= '1' && value[0] <= '0' + kMaxScale && value[1] == '\0') return TScaleChoice{false, value[0] - '0'};
+  if (value[0] >= '1' && value[0] <= '0' + kMaxScale && value[1] == '\0')
+    return TScaleChoice{false, value[0] - '0'};
   char text[128];
-  std::snprintf(text, sizeof text, "\"%s\" is neither a scale 1..%d nor \"fullscreen\"", Shown(value).c_str(),
-                kMaxScale);
+  std::snprintf(text, sizeof text, "\"%s\" is neither a scale 1..%d nor \"fullscreen\"",
+                Shown(value).c_str(), kMaxScale);
   problem = std::string(text);
   return std::nullopt;
 }
@@ -47,8 +48,8 @@ TScaleChoice ScaleChoiceFromEnvironment() {
   return {};
 }
 
-TWindowPlacement PlaceWindow(const TScaleChoice& choice, int formLeft, int formTop, int gameWidth, int gameHeight,
-                             const TScreenRect& screen) {
+TWindowPlacement PlaceWindow(const TScaleChoice& choice, int formLeft, int formTop, int gameWidth,
+                             int gameHeight, const TScreenRect& screen) {
   TWindowPlacement p;
   p.gameWidth = std::max(gameWidth, 1);
   p.gameHeight = std::max(gameHeight, 1);
@@ -73,7 +74,8 @@ TWindowPlacement PlaceWindow(const TScaleChoice& choice, int formLeft, int formT
   return p;
 }
 
-void WindowToGame(const TWindowPlacement& placement, int windowX, int windowY, int& gameX, int& gameY) {
+void WindowToGame(const TWindowPlacement& placement, int windowX, int windowY, int& gameX,
+                  int& gameY) {
   int scale = std::max(placement.scale, 1);
   gameX = FloorDiv(windowX - placement.offsetX, scale);
   gameY = FloorDiv(windowY - placement.offsetY, scale);

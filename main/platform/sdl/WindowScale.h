@@ -38,8 +38,8 @@ struct TScreenRect {
 
 // Where the window goes and where the enlarged picture lies in it.
 struct TWindowPlacement {
-  TScreenRect window;       // on the screen
-  int scale = 1;            // window pixels per game pixel
+  TScreenRect window;            // on the screen
+  int scale = 1;                 // window pixels per game pixel
   int offsetX = 0, offsetY = 0;  // the picture's top-left corner in the window
   int gameWidth = 0, gameHeight = 0;
   bool fullscreen = false;
@@ -54,12 +54,13 @@ struct TWindowPlacement {
 // - factor N: N times as large, centred on the screen (kept on it at the
 //   top-left when larger than the screen);
 // - fullscreen: the whole screen, the largest factor that fits (at least 1).
-TWindowPlacement PlaceWindow(const TScaleChoice& choice, int formLeft, int formTop, int gameWidth, int gameHeight,
-                             const TScreenRect& screen);
+TWindowPlacement PlaceWindow(const TScaleChoice& choice, int formLeft, int formTop, int gameWidth,
+                             int gameHeight, const TScreenRect& screen);
 
 // A window pixel as a game pixel. A point on the black border maps outside
 // 0..gameWidth-1 x 0..gameHeight-1 (rounding down, so it never lands on the
 // picture's edge), where the game sees nothing under it.
-void WindowToGame(const TWindowPlacement& placement, int windowX, int windowY, int& gameX, int& gameY);
+void WindowToGame(const TWindowPlacement& placement, int windowX, int windowY, int& gameX,
+                  int& gameY);
 
 }  // namespace platform

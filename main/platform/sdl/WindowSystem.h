@@ -47,8 +47,8 @@ class TWindowSystem {
   // window's close requests and the request to end the program that came
   // while it was open are put in `after`. Raises platform::Exception when no
   // box can be shown.
-  void RunMessageBox(const std::string& caption, const std::string& text, TMessageKind kind, IModalOwner* owner,
-                     std::list<SDL_Event>& after);
+  void RunMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
+                     IModalOwner* owner, std::list<SDL_Event>& after);
 
   // The window system's id of the game window (an X11 window id, a HWND).
   unsigned long NativeWindowId() const;

@@ -19,7 +19,8 @@ constexpr int64_t kUnixEpochTicks = 116444736000000000LL;
 int64_t Nanoseconds(int64_t ticks) { return (ticks - kUnixEpochTicks) * 100; }
 
 int64_t Ticks(const FILETIME& time) {
-  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                              time.dwLowDateTime);
 }
 
 HANDLE Handle(TFileHandle file) { return reinterpret_cast<HANDLE>(file); }
@@ -36,17 +37,21 @@ OVERLAPPED At(int64_t offset) {
 
 }  // namespace
 
-TFileHandle OpenStreamFile(const std::string& gamePath, uint16_t mode, std::string& path, TFileIdentity& identity) {
+TFileHandle OpenStreamFile(const std::string& gamePath, uint16_t mode, std::string& path,
+                           TFileIdentity& identity) {
   path = ResolvePath(gamePath);
   const bool create = (mode & fmCreate) == fmCreate;
   DWORD access = GENERIC_READ;
-  if (create || (mode & 3) == fmOpenReadWrite) access = GENERIC_READ | GENERIC_WRITE;
-  else if ((mode & 3) == fmOpenWrite) access = GENERIC_WRITE;
+  if (create || (mode & 3) == fmOpenReadWrite)
+    access = GENERIC_READ | GENERIC_WRITE;
+  else if ((mode & 3) == fmOpenWrite)
+    access = GENERIC_WRITE;
   // The sharing flags are advisory here as on POSIX: another program may
   // read, write, replace or delete the file while it is open.
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE handle = CreateFileW(Utf8ToWide(path).c_str(), access, share, nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileW(Utf8ToWide(path).c_str(), access, share, nullptr,
+                  create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const std::string reason = SysErrorMessage(static_cast<int>(GetLastError()));
     if (create) throw EFCreateError(ExpandFileName(gamePath), reason);
@@ -62,9 +67,11 @@ TFileHandle OpenStreamFile(const std::string& gamePath, uint16_t mode, std::stri
   const int64_t changed = GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)
                               ? basic.ChangeTime.QuadPart
                               : Ticks(info.ftLastWriteTime);
-  identity = {info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-              static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow),
-              Nanoseconds(Ticks(info.ftLastWriteTime)), Nanoseconds(changed)};
+  identity = {
+      info.dwVolumeSerialNumber,
+      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+      static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow),
+      Nanoseconds(Ticks(info.ftLastWriteTime)), Nanoseconds(changed)};
   return reinterpret_cast<TFileHandle>(handle);
 }
 
@@ -75,7 +82,8 @@ void CloseStreamFile(TFileHandle file) noexcept {
 int64_t ReadStreamFileAt(TFileHandle file, void* buffer, int64_t count, int64_t offset) {
   OVERLAPPED where = At(offset);
   DWORD done = 0;
-  if (!ReadFile(Handle(file), buffer, static_cast<DWORD>(std::min(count, kLargestTransfer)), &done, &where)) {
+  if (!ReadFile(Handle(file), buffer, static_cast<DWORD>(std::min(count, kLargestTransfer)), &done,
+                &where)) {
     const DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF) return 0;
     // A failing disk must not look like more bytes to come: a reader looping
@@ -88,7 +96,9 @@ int64_t ReadStreamFileAt(TFileHandle file, void* buffer, int64_t count, int64_t 
 int64_t WriteStreamFileAt(TFileHandle file, const void* buffer, int64_t count, int64_t offset) {
   OVERLAPPED where = At(offset);
   DWORD done = 0;
-  if (!WriteFile(Handle(file), buffer, static_cast<DWORD>(std::min(count, kLargestTransfer)), &done, &where)) return 0;
+  if (!WriteFile(Handle(file), buffer, static_cast<DWORD>(std::min(count, kLargestTransfer)), &done,
+                 &where))
+    return 0;
   return done;
 }
 

@@ -32,7 +32,8 @@ std::wstring PartialPrefix(const std::wstring& base) { return L"." + base + kPar
 
 bool IsPartialOf(const std::wstring& entry, const std::wstring& base) {
   const std::wstring prefix = PartialPrefix(base);
-  if (entry.size() != prefix.size() + kPartialRandomLength || _wcsnicmp(entry.c_str(), prefix.c_str(), prefix.size()))
+  if (entry.size() != prefix.size() + kPartialRandomLength ||
+      _wcsnicmp(entry.c_str(), prefix.c_str(), prefix.size()))
     return false;
   return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
                      [](wchar_t c) { return c < 128 && std::iswalnum(c); });
@@ -64,7 +65,8 @@ void RemoveStalePartials(const std::wstring& folder, const std::wstring& base) {
   HANDLE find = FindFirstFileW(Join(folder, PartialPrefix(base) + L"*").c_str(), &entry);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
     if (IsPartialOf(entry.cFileName, base)) DeleteFileW(Join(folder, entry.cFileName).c_str());
   } while (FindNextFileW(find, &entry));
   FindClose(find);
@@ -74,7 +76,8 @@ void RemoveStalePartials(const std::wstring& folder, const std::wstring& base) {
 std::wstring FullPath(const std::wstring& path) {
   std::vector<wchar_t> full(MAX_PATH);
   for (;;) {
-    const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    const DWORD n =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (n == 0) return path;
     if (n < full.size()) return std::wstring(full.data(), n);
     full.resize(n + 1);
@@ -89,7 +92,8 @@ std::wstring StoredName(const std::wstring& path) {
   if (find == INVALID_HANDLE_VALUE) return path;
   FindClose(find);
   const size_t slash = path.find_last_of(L"\\/");
-  return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + entry.cFileName;
+  return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) +
+         entry.cFileName;
 }
 
 // Where a write to `path` lands: a symbolic link is followed to its target,
@@ -97,15 +101,19 @@ std::wstring StoredName(const std::wstring& path) {
 // itself (Windows has no way to name a missing target but to parse the link).
 std::wstring FollowLinks(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
-  HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return path;
+  HANDLE handle =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return path;
   std::vector<wchar_t> target(MAX_PATH);
-  DWORD n = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()), FILE_NAME_NORMALIZED);
+  DWORD n = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()),
+                                      FILE_NAME_NORMALIZED);
   if (n >= target.size()) {
     target.resize(n + 1);
-    n = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()), FILE_NAME_NORMALIZED);
+    n = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()),
+                                  FILE_NAME_NORMALIZED);
   }
   CloseHandle(handle);
   return n > 0 && n < target.size() ? std::wstring(target.data(), n) : path;
@@ -116,7 +124,8 @@ void WriteAll(HANDLE file, const std::string& bytes) {
   while (done < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) ThrowWriteError(GetLastError());
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr))
+      ThrowWriteError(GetLastError());
     if (written == 0) ThrowWriteError(ERROR_WRITE_FAULT);
     done += written;
   }
@@ -126,8 +135,8 @@ void WriteAll(HANDLE file, const std::string& bytes) {
 // writable, say): the file itself is emptied and written, as a plain
 // "create or empty, then write" would.
 void RewriteInPlace(const std::wstring& path, const std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) ThrowWriteError(GetLastError());
   try {
     if (!SetEndOfFile(file)) ThrowWriteError(GetLastError());
@@ -143,7 +152,8 @@ void RewriteInPlace(const std::wstring& path, const std::string& bytes) {
 // A new file beside the file, named after it; INVALID_HANDLE_VALUE when the
 // folder takes none.
 HANDLE CreatePartial(const std::wstring& folder, const std::wstring& base, std::wstring& name) {
-  static constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr wchar_t kLetters[] =
+      L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
   std::minstd_rand random(seed());
   std::uniform_int_distribution<size_t> pick(0, std::size(kLetters) - 2);
@@ -151,7 +161,8 @@ HANDLE CreatePartial(const std::wstring& folder, const std::wstring& base, std::
     std::wstring suffix;
     for (size_t i = 0; i < kPartialRandomLength; ++i) suffix += kLetters[pick(random)];
     name = Join(folder, PartialPrefix(base) + suffix);
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
   return INVALID_HANDLE_VALUE;
@@ -166,7 +177,8 @@ void ReplaceFileContent(const std::string& gamePath, const std::string& bytes) {
   if (exists) {
     // A folder, or a file the player has made read-only, is refused as
     // Windows refuses to open them for writing.
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) ThrowWriteError(ERROR_ACCESS_DENIED);
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+      ThrowWriteError(ERROR_ACCESS_DENIED);
   } else {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) ThrowWriteError(error);
@@ -178,7 +190,8 @@ void ReplaceFileContent(const std::string& gamePath, const std::string& bytes) {
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A missing folder fails as it would for the file itself.
-    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) ThrowWriteError(ERROR_PATH_NOT_FOUND);
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND)
+      ThrowWriteError(ERROR_PATH_NOT_FOUND);
     return RewriteInPlace(path, bytes);
   }
   try {
@@ -190,9 +203,10 @@ void ReplaceFileContent(const std::string& gamePath, const std::string& bytes) {
     throw;
   }
   CloseHandle(file);
-  const BOOL replaced =
-      exists ? ReplaceFileW(path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-             : MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  const BOOL replaced = exists ? ReplaceFileW(path.c_str(), temp.c_str(), nullptr,
+                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                               : MoveFileExW(temp.c_str(), path.c_str(),
+                                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!replaced) {
     const DWORD error = GetLastError();
     DeleteFileW(temp.c_str());
@@ -200,7 +214,8 @@ void ReplaceFileContent(const std::string& gamePath, const std::string& bytes) {
   }
   // The file keeps its attributes (hidden, say), which not every
   // ReplaceFileW carries over.
-  if (exists && GetFileAttributesW(path.c_str()) != attributes) SetFileAttributesW(path.c_str(), attributes);
+  if (exists && GetFileAttributesW(path.c_str()) != attributes)
+    SetFileAttributesW(path.c_str(), attributes);
 }
 
 }  // namespace platform

@@ -19,7 +19,8 @@ void* AllocateSystemBlock(std::size_t size) {
     const std::uintptr_t aligned = (start + size - 1) & ~(static_cast<std::uintptr_t>(size) - 1);
     VirtualFree(area, 0, MEM_RELEASE);
     // Committed pages read as zeros.
-    if (void* block = VirtualAlloc(reinterpret_cast<void*>(aligned), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))
+    if (void* block = VirtualAlloc(reinterpret_cast<void*>(aligned), size, MEM_RESERVE | MEM_COMMIT,
+                                   PAGE_READWRITE))
       return block;
   }
   throw std::bad_alloc();

@@ -88,8 +88,10 @@ class LoggingVoice final : public ISpVoice {
     return system_ ? system_->Pause() : S_OK;
   }
 
-#define FORWARD(name, params, args) \
-  HRESULT STDMETHODCALLTYPE name params override { return system_ ? system_->name args : E_NOTIMPL; }
+#define FORWARD(name, params, args)                  \
+  HRESULT STDMETHODCALLTYPE name params override {   \
+    return system_ ? system_->name args : E_NOTIMPL; \
+  }
   FORWARD(SetNotifySink, (ISpNotifySink * sink), (sink))
   FORWARD(SetNotifyWindowMessage, (HWND window, UINT message, WPARAM w, LPARAM l),
           (window, message, w, l))
@@ -100,7 +102,7 @@ class LoggingVoice final : public ISpVoice {
   FORWARD(SetNotifyWin32Event, (), ())
   FORWARD(WaitForNotifyEvent, (DWORD milliseconds), (milliseconds))
   FORWARD(SetInterest, (ULONGLONG interest, ULONGLONG queued), (interest, queued))
-  FORWARD(GetEvents, (ULONG count, SPEVENT * events, ULONG * fetched), (count, events, fetched))
+  FORWARD(GetEvents, (ULONG count, SPEVENT* events, ULONG* fetched), (count, events, fetched))
   FORWARD(GetInfo, (SPEVENTSOURCEINFO * info), (info))
   FORWARD(SetOutput, (IUnknown * output, WINBOOL allowFormatChanges), (output, allowFormatChanges))
   FORWARD(GetOutputObjectToken, (ISpObjectToken * *token), (token))
@@ -168,7 +170,8 @@ class LoggingVoiceFactory final : public IClassFactory {
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     ISpVoice* system = nullptr;
-    if (system_ && FAILED(system_->CreateInstance(nullptr, IID_ISpVoice, reinterpret_cast<void**>(&system))))
+    if (system_ &&
+        FAILED(system_->CreateInstance(nullptr, IID_ISpVoice, reinterpret_cast<void**>(&system))))
       system = nullptr;
     LoggingVoice* voice = new LoggingVoice(log_, system);
     const HRESULT result = voice->QueryInterface(iid, out);
@@ -201,8 +204,8 @@ class Registration {
                                 reinterpret_cast<void**>(&system))))
       system = nullptr;
     factory_ = new LoggingVoiceFactory(path, system);
-    if (FAILED(CoRegisterClassObject(CLSID_SpVoice, factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                     &cookie_)))
+    if (FAILED(CoRegisterClassObject(CLSID_SpVoice, factory_, CLSCTX_INPROC_SERVER,
+                                     REGCLS_MULTIPLEUSE, &cookie_)))
       cookie_ = 0;
   }
   ~Registration() {

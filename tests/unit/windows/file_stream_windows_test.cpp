@@ -1,8 +1,8 @@
 // File streams on Windows: reading across the buffered window and writing
 // through handles, the file's identity, failed opens with the system's
 // reasons, and handles closed again.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -35,7 +35,8 @@ TEST(FileStreamWindowsTest, ReadsAcrossTheWindowAndWritesAtThePosition) {
   EXPECT_EQ(head, bytes.substr(0, 1000));
   // A large read goes past the window, straight into the caller's memory.
   std::string rest(bytes.size(), '\0');
-  ASSERT_EQ(file.Read(rest.data(), static_cast<int64_t>(rest.size())), static_cast<int64_t>(bytes.size() - 1000));
+  ASSERT_EQ(file.Read(rest.data(), static_cast<int64_t>(rest.size())),
+            static_cast<int64_t>(bytes.size() - 1000));
   EXPECT_EQ(rest.substr(0, bytes.size() - 1000), bytes.substr(1000));
   file.SetPosition(70000);
   ASSERT_EQ(file.Write("XYZ", 3), 3);
@@ -57,7 +58,8 @@ TEST(FileStreamWindowsTest, IdentityTellsOneStateOfTheFileFromAnother) {
   const platform::TFileIdentity a = TFileStream("a", platform::fmOpenRead).Identity();
   EXPECT_EQ(a.Size, 4);
   EXPECT_EQ(TFileStream("a", platform::fmOpenRead).Identity(), a) << "the same file, unchanged";
-  EXPECT_NE(TFileStream("b", platform::fmOpenRead).Identity(), a) << "another file of the same bytes";
+  EXPECT_NE(TFileStream("b", platform::fmOpenRead).Identity(), a)
+      << "another file of the same bytes";
   EXPECT_GT(a.ModifiedNs, 1600000000LL * 1000000000LL) << "counted from 1970, in nanoseconds";
 }
 
@@ -77,7 +79,8 @@ TEST(FileStreamWindowsTest, FailedOpensNameTheFullPathAndTheSystemsReason) {
       {"level9", platform::fmOpenRead | platform::fmShareDenyWrite,
        "Cannot open file \"" + full + "level9\". " + missing},
       {"folder", platform::fmOpenRead, "Cannot open file \"" + full + "folder\". " + denied},
-      {"nowhere\\x", platform::fmCreate, "Cannot create file \"" + full + "nowhere\\x\". " + noPath},
+      {"nowhere\\x", platform::fmCreate,
+       "Cannot create file \"" + full + "nowhere\\x\". " + noPath},
       {"nowhere/x", platform::fmCreate, "Cannot create file \"" + full + "nowhere\\x\". " + noPath},
   };
   for (const auto& k : cases) {
@@ -93,7 +96,8 @@ TEST(FileStreamWindowsTest, FailedOpensNameTheFullPathAndTheSystemsReason) {
 // Whether the file can be opened by one who shares it with nobody: not
 // while any handle to it is open.
 bool OpenedByNobody(const wchar_t* name) {
-  HANDLE handle = CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   CloseHandle(handle);
   return true;

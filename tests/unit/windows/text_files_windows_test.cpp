@@ -1,8 +1,8 @@
 // What stands in the progress file's place when it is replaced, on
 // Windows: a folder, a read-only file, a missing folder, the temporary files
 // of a write that never finished; and the system's codes and texts.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -51,16 +51,17 @@ TEST_P(RefusedReplaceTest, FailsWithTheSystemsErrorAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, RefusedReplaceTest,
-    testing::Values(
-        RefusedCase{"FolderInItsPlace", [](const TempWorkDir& dir) { dir.WriteFile("Save/inside", "1"); }, "Save",
-                    ERROR_ACCESS_DENIED},
-        RefusedCase{"ReadOnlyFile",
-                    [](const TempWorkDir& dir) {
-                      dir.WriteFile("Save", "3\r\n");
-                      ASSERT_TRUE(SetFileAttributesW(L"Save", FILE_ATTRIBUTE_READONLY));
-                    },
-                    "Save", ERROR_ACCESS_DENIED},
-        RefusedCase{"MissingFolder", [](const TempWorkDir&) {}, "missing\\Save", ERROR_PATH_NOT_FOUND}),
+    testing::Values(RefusedCase{"FolderInItsPlace",
+                                [](const TempWorkDir& dir) { dir.WriteFile("Save/inside", "1"); },
+                                "Save", ERROR_ACCESS_DENIED},
+                    RefusedCase{"ReadOnlyFile",
+                                [](const TempWorkDir& dir) {
+                                  dir.WriteFile("Save", "3\r\n");
+                                  ASSERT_TRUE(SetFileAttributesW(L"Save", FILE_ATTRIBUTE_READONLY));
+                                },
+                                "Save", ERROR_ACCESS_DENIED},
+                    RefusedCase{"MissingFolder", [](const TempWorkDir&) {}, "missing\\Save",
+                                ERROR_PATH_NOT_FOUND}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 // The system's text for a code, without the line break Windows ends it with.
@@ -83,8 +84,10 @@ TEST(ReplaceFileContentTest, ReplacesTheWholeFileAndClearsOldTemporaries) {
   dir.WriteFile(".Other.partial-a1B2c3", "another file's");
   platform::ReplaceFileContent("Save", "7\r\n");
   EXPECT_EQ(dir.ReadFile("Save"), "7\r\n");
-  EXPECT_TRUE(GetFileAttributesW(L"Save") & FILE_ATTRIBUTE_HIDDEN) << "the file's attributes are kept";
-  EXPECT_EQ(EntriesIn(dir.Path()), (std::vector<std::string>{".Other.partial-a1B2c3", ".Save.partial-toolong", "Save"}));
+  EXPECT_TRUE(GetFileAttributesW(L"Save") & FILE_ATTRIBUTE_HIDDEN)
+      << "the file's attributes are kept";
+  EXPECT_EQ(EntriesIn(dir.Path()),
+            (std::vector<std::string>{".Other.partial-a1B2c3", ".Save.partial-toolong", "Save"}));
 }
 
 // A file that is not there yet is made; the game's backslashes name folders.
@@ -126,7 +129,8 @@ TEST(ReplaceFileContentTest, NamesInUtf8ReachTheSystem) {
   const std::string name = "\xD0\xA1\xD0\xB5\xD0\xB9\xD0\xB2-\xE2\x9C\x93";  // "Сейв-✓"
   platform::WriteIntegerToTextFile(name, 9);
   EXPECT_EQ(platform::ReadIntegerFromTextFile(name), 9);
-  const std::filesystem::path expected = std::filesystem::path(std::u8string(name.begin(), name.end()));
+  const std::filesystem::path expected =
+      std::filesystem::path(std::u8string(name.begin(), name.end()));
   EXPECT_TRUE(std::filesystem::exists(expected));
 }
 

@@ -15,8 +15,8 @@ namespace platform::gl {
 void LoadFunctions() {
   // The names are macros for the pointers: the driver is asked by the
   // function's own name.
-#define PLATFORM_GL_LOAD(type, name)                                                        \
-  platform_##name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));                     \
+#define PLATFORM_GL_LOAD(type, name)                                      \
+  platform_##name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name)); \
   if (!platform_##name) throw Exception(std::string("the OpenGL driver lacks ") + #name);
   PLATFORM_GL_LOADED_FUNCTIONS(PLATFORM_GL_LOAD)
 #undef PLATFORM_GL_LOAD

@@ -16,53 +16,53 @@
 #include <GL/glext.h>
 
 // The functions beyond OpenGL 1.1: their pointer types and names.
-#define PLATFORM_GL_LOADED_FUNCTIONS(X) \
-  X(PFNGLACTIVETEXTUREPROC, glActiveTexture) \
-  X(PFNGLATTACHSHADERPROC, glAttachShader) \
-  X(PFNGLBINDBUFFERPROC, glBindBuffer) \
-  X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer) \
-  X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer) \
-  X(PFNGLBINDSAMPLERPROC, glBindSampler) \
-  X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray) \
-  X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer) \
-  X(PFNGLBUFFERDATAPROC, glBufferData) \
-  X(PFNGLBUFFERSUBDATAPROC, glBufferSubData) \
-  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus) \
-  X(PFNGLCOMPILESHADERPROC, glCompileShader) \
-  X(PFNGLCREATEPROGRAMPROC, glCreateProgram) \
-  X(PFNGLCREATESHADERPROC, glCreateShader) \
-  X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers) \
-  X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers) \
-  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram) \
-  X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers) \
-  X(PFNGLDELETESAMPLERSPROC, glDeleteSamplers) \
-  X(PFNGLDELETESHADERPROC, glDeleteShader) \
-  X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays) \
-  X(PFNGLDRAWARRAYSINSTANCEDPROC, glDrawArraysInstanced) \
+#define PLATFORM_GL_LOADED_FUNCTIONS(X)                          \
+  X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                     \
+  X(PFNGLATTACHSHADERPROC, glAttachShader)                       \
+  X(PFNGLBINDBUFFERPROC, glBindBuffer)                           \
+  X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                 \
+  X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)               \
+  X(PFNGLBINDSAMPLERPROC, glBindSampler)                         \
+  X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                 \
+  X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                 \
+  X(PFNGLBUFFERDATAPROC, glBufferData)                           \
+  X(PFNGLBUFFERSUBDATAPROC, glBufferSubData)                     \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)   \
+  X(PFNGLCOMPILESHADERPROC, glCompileShader)                     \
+  X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                     \
+  X(PFNGLCREATESHADERPROC, glCreateShader)                       \
+  X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                     \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)           \
+  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                     \
+  X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)         \
+  X(PFNGLDELETESAMPLERSPROC, glDeleteSamplers)                   \
+  X(PFNGLDELETESHADERPROC, glDeleteShader)                       \
+  X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)           \
+  X(PFNGLDRAWARRAYSINSTANCEDPROC, glDrawArraysInstanced)         \
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) \
   X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer) \
-  X(PFNGLGENBUFFERSPROC, glGenBuffers) \
-  X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers) \
-  X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers) \
-  X(PFNGLGENSAMPLERSPROC, glGenSamplers) \
-  X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays) \
-  X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap) \
-  X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog) \
-  X(PFNGLGETPROGRAMIVPROC, glGetProgramiv) \
-  X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog) \
-  X(PFNGLGETSHADERIVPROC, glGetShaderiv) \
-  X(PFNGLGETSTRINGIPROC, glGetStringi) \
-  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation) \
-  X(PFNGLLINKPROGRAMPROC, glLinkProgram) \
-  X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage) \
-  X(PFNGLSAMPLERPARAMETERFPROC, glSamplerParameterf) \
-  X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri) \
-  X(PFNGLSHADERSOURCEPROC, glShaderSource) \
-  X(PFNGLUNIFORM1IPROC, glUniform1i) \
-  X(PFNGLUNIFORM4FPROC, glUniform4f) \
-  X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv) \
-  X(PFNGLUSEPROGRAMPROC, glUseProgram) \
-  X(PFNGLVERTEXATTRIBDIVISORPROC, glVertexAttribDivisor) \
+  X(PFNGLGENBUFFERSPROC, glGenBuffers)                           \
+  X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                 \
+  X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)               \
+  X(PFNGLGENSAMPLERSPROC, glGenSamplers)                         \
+  X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                 \
+  X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)                   \
+  X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)             \
+  X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                       \
+  X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)               \
+  X(PFNGLGETSHADERIVPROC, glGetShaderiv)                         \
+  X(PFNGLGETSTRINGIPROC, glGetStringi)                           \
+  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)           \
+  X(PFNGLLINKPROGRAMPROC, glLinkProgram)                         \
+  X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)         \
+  X(PFNGLSAMPLERPARAMETERFPROC, glSamplerParameterf)             \
+  X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri)             \
+  X(PFNGLSHADERSOURCEPROC, glShaderSource)                       \
+  X(PFNGLUNIFORM1IPROC, glUniform1i)                             \
+  X(PFNGLUNIFORM4FPROC, glUniform4f)                             \
+  X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)               \
+  X(PFNGLUSEPROGRAMPROC, glUseProgram)                           \
+  X(PFNGLVERTEXATTRIBDIVISORPROC, glVertexAttribDivisor)         \
   X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)
 
 #define PLATFORM_GL_DECLARE_POINTER(type, name) extern type platform_##name;

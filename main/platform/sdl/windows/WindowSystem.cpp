@@ -3,9 +3,9 @@
 // window-message timers that tick inside the box's own message loop.
 #include "platform/sdl/WindowSystem.h"
 
+#include <windows.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +50,9 @@ bool TakeQueuedEvents(std::list<SDL_Event>& after) {
       after.push_back(e);
     } else if (e.type == SDL_WINDOWEVENT) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) after.push_back(e);
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) exposed = true;
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        exposed = true;
     }
   }
   return exposed;
@@ -75,7 +77,8 @@ std::wstring BoxText(const std::string& ansi) {
     if (ansi[i] == '\r' && (i + 1 == ansi.size() || ansi[i + 1] != '\n')) text += '\n';
   }
   if (text.empty()) return {};
-  const int count = MultiByteToWideChar(1251, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  const int count =
+      MultiByteToWideChar(1251, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   // A system without the code page (none is known) still gets the text,
   // through the game's own table.
   if (count <= 0) return Utf8ToWide(AnsiToUtf8(text));
@@ -87,7 +90,8 @@ std::wstring BoxText(const std::string& ansi) {
 HWND WindowHandle(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return nullptr;
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS)
+    return nullptr;
   return info.info.win.window;
 }
 
@@ -101,7 +105,8 @@ struct TWindowSystem::TState {
   HWND handle = nullptr;
 };
 
-TWindowSystem::TWindowSystem(SDL_Window* window, const TWindowPlacement&) : state_(std::make_unique<TState>()) {
+TWindowSystem::TWindowSystem(SDL_Window* window, const TWindowPlacement&)
+    : state_(std::make_unique<TState>()) {
   state_->window = window;
   state_->handle = WindowHandle(window);
 }
@@ -121,8 +126,9 @@ void TWindowSystem::ForgetKeys() {}
 
 void TWindowSystem::Gather() { SDL_PumpEvents(); }
 
-void TWindowSystem::RunMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
-                                  IModalOwner* owner, std::list<SDL_Event>& after) {
+void TWindowSystem::RunMessageBox(const std::string& caption, const std::string& text,
+                                  TMessageKind kind, IModalOwner* owner,
+                                  std::list<SDL_Event>& after) {
   HWND window = state_->handle;
   TModalLoop loop{window, owner, &after};
   TModalLoop* outer = currentLoop;

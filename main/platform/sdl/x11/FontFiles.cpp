@@ -43,7 +43,8 @@ bool FindFontFile(const std::string& family, const TGLBitmapFont& font, TFontFil
                     static_cast<FT_Fixed>(m->yx * 0x10000), static_cast<FT_Fixed>(m->yy * 0x10000)};
     }
     FcBool embolden = FcFalse;
-    if (FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch) out.embolden = embolden;
+    if (FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch)
+      out.embolden = embolden;
   }
   FcPatternDestroy(match);
   return found;

@@ -10,47 +10,80 @@ SDL_Scancode ScancodeOfVirtualKey(int vk) {
   if (vk >= 'A' && vk <= 'Z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (vk - 'A'));
   if (vk >= '1' && vk <= '9') return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (vk - '1'));
   if (vk == '0') return SDL_SCANCODE_0;
-  if (vk >= 0x70 && vk <= 0x7B) return static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + (vk - 0x70));  // F1..F12
-  if (vk >= 0x60 && vk <= 0x69) {  // numeric keypad 0..9
-    return vk == 0x60 ? SDL_SCANCODE_KP_0 : static_cast<SDL_Scancode>(SDL_SCANCODE_KP_1 + (vk - 0x61));
+  if (vk >= 0x70 && vk <= 0x7B)
+    return static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + (vk - 0x70));  // F1..F12
+  if (vk >= 0x60 && vk <= 0x69) {                                     // numeric keypad 0..9
+    return vk == 0x60 ? SDL_SCANCODE_KP_0
+                      : static_cast<SDL_Scancode>(SDL_SCANCODE_KP_1 + (vk - 0x61));
   }
   switch (vk) {
-    case 0x08: return SDL_SCANCODE_BACKSPACE;
-    case 0x09: return SDL_SCANCODE_TAB;
-    case 0x0D: return SDL_SCANCODE_RETURN;
-    case 0x10: return SDL_SCANCODE_LSHIFT;
-    case 0x11: return SDL_SCANCODE_LCTRL;
-    case 0x12: return SDL_SCANCODE_LALT;
-    case 0x13: return SDL_SCANCODE_PAUSE;
-    case 0x1B: return SDL_SCANCODE_ESCAPE;
-    case 0x20: return SDL_SCANCODE_SPACE;
-    case 0x21: return SDL_SCANCODE_PAGEUP;
-    case 0x22: return SDL_SCANCODE_PAGEDOWN;
-    case 0x23: return SDL_SCANCODE_END;
-    case 0x24: return SDL_SCANCODE_HOME;
-    case 0x25: return SDL_SCANCODE_LEFT;
-    case 0x26: return SDL_SCANCODE_UP;
-    case 0x27: return SDL_SCANCODE_RIGHT;
-    case 0x28: return SDL_SCANCODE_DOWN;
-    case 0x2D: return SDL_SCANCODE_INSERT;
-    case 0x2E: return SDL_SCANCODE_DELETE;
-    case 0xA0: return SDL_SCANCODE_LSHIFT;
-    case 0xA1: return SDL_SCANCODE_RSHIFT;
-    case 0xA2: return SDL_SCANCODE_LCTRL;
-    case 0xA3: return SDL_SCANCODE_RCTRL;
-    case 0xA4: return SDL_SCANCODE_LALT;
-    case 0xA5: return SDL_SCANCODE_RALT;
-    default: return SDL_SCANCODE_UNKNOWN;
+    case 0x08:
+      return SDL_SCANCODE_BACKSPACE;
+    case 0x09:
+      return SDL_SCANCODE_TAB;
+    case 0x0D:
+      return SDL_SCANCODE_RETURN;
+    case 0x10:
+      return SDL_SCANCODE_LSHIFT;
+    case 0x11:
+      return SDL_SCANCODE_LCTRL;
+    case 0x12:
+      return SDL_SCANCODE_LALT;
+    case 0x13:
+      return SDL_SCANCODE_PAUSE;
+    case 0x1B:
+      return SDL_SCANCODE_ESCAPE;
+    case 0x20:
+      return SDL_SCANCODE_SPACE;
+    case 0x21:
+      return SDL_SCANCODE_PAGEUP;
+    case 0x22:
+      return SDL_SCANCODE_PAGEDOWN;
+    case 0x23:
+      return SDL_SCANCODE_END;
+    case 0x24:
+      return SDL_SCANCODE_HOME;
+    case 0x25:
+      return SDL_SCANCODE_LEFT;
+    case 0x26:
+      return SDL_SCANCODE_UP;
+    case 0x27:
+      return SDL_SCANCODE_RIGHT;
+    case 0x28:
+      return SDL_SCANCODE_DOWN;
+    case 0x2D:
+      return SDL_SCANCODE_INSERT;
+    case 0x2E:
+      return SDL_SCANCODE_DELETE;
+    case 0xA0:
+      return SDL_SCANCODE_LSHIFT;
+    case 0xA1:
+      return SDL_SCANCODE_RSHIFT;
+    case 0xA2:
+      return SDL_SCANCODE_LCTRL;
+    case 0xA3:
+      return SDL_SCANCODE_RCTRL;
+    case 0xA4:
+      return SDL_SCANCODE_LALT;
+    case 0xA5:
+      return SDL_SCANCODE_RALT;
+    default:
+      return SDL_SCANCODE_UNKNOWN;
   }
 }
 
 SDL_Scancode SecondScancodeOfVirtualKey(int vk) {
   switch (vk) {
-    case 0x0D: return SDL_SCANCODE_KP_ENTER;
-    case 0x10: return SDL_SCANCODE_RSHIFT;
-    case 0x11: return SDL_SCANCODE_RCTRL;
-    case 0x12: return SDL_SCANCODE_RALT;
-    default: return SDL_SCANCODE_UNKNOWN;
+    case 0x0D:
+      return SDL_SCANCODE_KP_ENTER;
+    case 0x10:
+      return SDL_SCANCODE_RSHIFT;
+    case 0x11:
+      return SDL_SCANCODE_RCTRL;
+    case 0x12:
+      return SDL_SCANCODE_RALT;
+    default:
+      return SDL_SCANCODE_UNKNOWN;
   }
 }
 
@@ -66,47 +99,87 @@ TVirtualKeySymbols KeySymbolsOfVirtualKey(int vk) {
   if (vk >= 'A' && vk <= 'Z') return one(XK_a + (vk - 'A'));
   if (vk >= '0' && vk <= '9') return one(XK_0 + (vk - '0'));
   if (vk >= 0x70 && vk <= 0x87) return one(XK_F1 + (vk - 0x70));  // F1..F24
-  if (vk >= 0x60 && vk <= 0x69) return {{XK_KP_0 + static_cast<KeySym>(vk - 0x60), TNumLock::On}, {}};
+  if (vk >= 0x60 && vk <= 0x69)
+    return {{XK_KP_0 + static_cast<KeySym>(vk - 0x60), TNumLock::On}, {}};
   switch (vk) {
-    case 0x08: return one(XK_BackSpace);
-    case 0x09: return one(XK_Tab);
-    case 0x0C: return {{XK_KP_Begin, TNumLock::Off}, {}};  // Clear: the keypad's 5
-    case 0x0D: return two(XK_Return, XK_KP_Enter);
-    case 0x10: return two(XK_Shift_L, XK_Shift_R);
-    case 0x11: return two(XK_Control_L, XK_Control_R);
-    case 0x12: return two(XK_Alt_L, XK_Alt_R);
-    case 0x13: return one(XK_Pause);
-    case 0x14: return one(XK_Caps_Lock);
-    case 0x1B: return one(XK_Escape);
-    case 0x20: return one(XK_space);
-    case 0x21: return withKeypad(XK_Prior, XK_KP_Prior);
-    case 0x22: return withKeypad(XK_Next, XK_KP_Next);
-    case 0x23: return withKeypad(XK_End, XK_KP_End);
-    case 0x24: return withKeypad(XK_Home, XK_KP_Home);
-    case 0x25: return withKeypad(XK_Left, XK_KP_Left);
-    case 0x26: return withKeypad(XK_Up, XK_KP_Up);
-    case 0x27: return withKeypad(XK_Right, XK_KP_Right);
-    case 0x28: return withKeypad(XK_Down, XK_KP_Down);
-    case 0x2C: return one(XK_Print);
-    case 0x2D: return withKeypad(XK_Insert, XK_KP_Insert);
-    case 0x2E: return withKeypad(XK_Delete, XK_KP_Delete);
-    case 0x5B: return one(XK_Super_L);
-    case 0x5C: return one(XK_Super_R);
-    case 0x5D: return one(XK_Menu);
-    case 0x6A: return one(XK_KP_Multiply);
-    case 0x6B: return one(XK_KP_Add);
-    case 0x6D: return one(XK_KP_Subtract);
-    case 0x6E: return {{XK_KP_Decimal, TNumLock::On}, {}};
-    case 0x6F: return one(XK_KP_Divide);
-    case 0x90: return one(XK_Num_Lock);
-    case 0x91: return one(XK_Scroll_Lock);
-    case 0xA0: return one(XK_Shift_L);
-    case 0xA1: return one(XK_Shift_R);
-    case 0xA2: return one(XK_Control_L);
-    case 0xA3: return one(XK_Control_R);
-    case 0xA4: return one(XK_Alt_L);
-    case 0xA5: return one(XK_Alt_R);
-    default: return {};
+    case 0x08:
+      return one(XK_BackSpace);
+    case 0x09:
+      return one(XK_Tab);
+    case 0x0C:
+      return {{XK_KP_Begin, TNumLock::Off}, {}};  // Clear: the keypad's 5
+    case 0x0D:
+      return two(XK_Return, XK_KP_Enter);
+    case 0x10:
+      return two(XK_Shift_L, XK_Shift_R);
+    case 0x11:
+      return two(XK_Control_L, XK_Control_R);
+    case 0x12:
+      return two(XK_Alt_L, XK_Alt_R);
+    case 0x13:
+      return one(XK_Pause);
+    case 0x14:
+      return one(XK_Caps_Lock);
+    case 0x1B:
+      return one(XK_Escape);
+    case 0x20:
+      return one(XK_space);
+    case 0x21:
+      return withKeypad(XK_Prior, XK_KP_Prior);
+    case 0x22:
+      return withKeypad(XK_Next, XK_KP_Next);
+    case 0x23:
+      return withKeypad(XK_End, XK_KP_End);
+    case 0x24:
+      return withKeypad(XK_Home, XK_KP_Home);
+    case 0x25:
+      return withKeypad(XK_Left, XK_KP_Left);
+    case 0x26:
+      return withKeypad(XK_Up, XK_KP_Up);
+    case 0x27:
+      return withKeypad(XK_Right, XK_KP_Right);
+    case 0x28:
+      return withKeypad(XK_Down, XK_KP_Down);
+    case 0x2C:
+      return one(XK_Print);
+    case 0x2D:
+      return withKeypad(XK_Insert, XK_KP_Insert);
+    case 0x2E:
+      return withKeypad(XK_Delete, XK_KP_Delete);
+    case 0x5B:
+      return one(XK_Super_L);
+    case 0x5C:
+      return one(XK_Super_R);
+    case 0x5D:
+      return one(XK_Menu);
+    case 0x6A:
+      return one(XK_KP_Multiply);
+    case 0x6B:
+      return one(XK_KP_Add);
+    case 0x6D:
+      return one(XK_KP_Subtract);
+    case 0x6E:
+      return {{XK_KP_Decimal, TNumLock::On}, {}};
+    case 0x6F:
+      return one(XK_KP_Divide);
+    case 0x90:
+      return one(XK_Num_Lock);
+    case 0x91:
+      return one(XK_Scroll_Lock);
+    case 0xA0:
+      return one(XK_Shift_L);
+    case 0xA1:
+      return one(XK_Shift_R);
+    case 0xA2:
+      return one(XK_Control_L);
+    case 0xA3:
+      return one(XK_Control_R);
+    case 0xA4:
+      return one(XK_Alt_L);
+    case 0xA5:
+      return one(XK_Alt_R);
+    default:
+      return {};
   }
 }
 

@@ -37,7 +37,8 @@ void MarkModalDialog(SDL_Window* window) {
   const ::Window xwindow = info.info.x11.window;
   Atom state = XInternAtom(display, "_NET_WM_STATE", False);
   Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
-  XChangeProperty(display, xwindow, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<unsigned char*>(&modal), 1);
+  XChangeProperty(display, xwindow, state, XA_ATOM, 32, PropModeAppend,
+                  reinterpret_cast<unsigned char*>(&modal), 1);
   XFlush(display);
 }
 
@@ -70,11 +71,16 @@ bool HasFocus(SDL_Window* window) {
 
 int TBoxKeys::Bit(SDL_Scancode key) {
   switch (key) {
-    case SDL_SCANCODE_RETURN: return 1;
-    case SDL_SCANCODE_KP_ENTER: return 2;
-    case SDL_SCANCODE_SPACE: return 4;
-    case SDL_SCANCODE_ESCAPE: return 8;
-    default: return 0;
+    case SDL_SCANCODE_RETURN:
+      return 1;
+    case SDL_SCANCODE_KP_ENTER:
+      return 2;
+    case SDL_SCANCODE_SPACE:
+      return 4;
+    case SDL_SCANCODE_ESCAPE:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -102,9 +108,13 @@ struct TSdlMessageBox::Picture {
   bool painted = false;
 };
 
-TSdlMessageBox::TSdlMessageBox(SDL_Window* owner, TMessageBoxPainter& painter, const std::string& caption,
-                               const std::string& text, TMessageKind kind, TKeyHeld held)
-    : owner_(owner), painter_(painter), picture_(std::make_unique<Picture>()), held_(std::move(held)) {
+TSdlMessageBox::TSdlMessageBox(SDL_Window* owner, TMessageBoxPainter& painter,
+                               const std::string& caption, const std::string& text,
+                               TMessageKind kind, TKeyHeld held)
+    : owner_(owner),
+      painter_(painter),
+      picture_(std::make_unique<Picture>()),
+      held_(std::move(held)) {
   // The room: the screen the owner is on, less the desktop's panels.
   const int display = owner ? std::max(0, SDL_GetWindowDisplayIndex(owner)) : 0;
   SDL_Rect screen{0, 0, 1024, 768};
@@ -137,7 +147,8 @@ TSdlMessageBox::TSdlMessageBox(SDL_Window* owner, TMessageBoxPainter& painter, c
   ++boxesOpened_;
   if (owner) {
     ownerId_ = SDL_GetWindowID(owner);
-    SDL_SetWindowModalFor(window_, owner);  // not every video driver knows owners; the box works without
+    SDL_SetWindowModalFor(window_,
+                          owner);  // not every video driver knows owners; the box works without
     MarkModalDialog(window_);
   }
   Present();
@@ -159,7 +170,8 @@ TSdlMessageBox::~TSdlMessageBox() {
 
 void TSdlMessageBox::Present() {
   Picture& p = *picture_;
-  const TButtonLook look = (mouseDown_ && mouseInside_) || keys_.AnyDown() ? TButtonLook::Pressed : TButtonLook::Normal;
+  const TButtonLook look =
+      (mouseDown_ && mouseInside_) || keys_.AnyDown() ? TButtonLook::Pressed : TButtonLook::Normal;
   if (!p.painted || look != p.look) {
     p.pixels = painter_.Paint(p.layout, look);
     p.look = look;
@@ -167,8 +179,9 @@ void TSdlMessageBox::Present() {
   }
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (!target) return;
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(p.pixels.argb.data(), p.pixels.width, p.pixels.height, 32,
-                                                           p.pixels.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* source =
+      SDL_CreateRGBSurfaceWithFormatFrom(p.pixels.argb.data(), p.pixels.width, p.pixels.height, 32,
+                                         p.pixels.width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!source) return;
   SDL_BlitSurface(source, nullptr, target, nullptr);
   SDL_FreeSurface(source);
@@ -187,7 +200,8 @@ void TSdlMessageBox::Handle(const SDL_Event& e, std::list<SDL_Event>& after, boo
     case SDL_WINDOWEVENT:
       if (e.window.windowID == windowId_) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) answered_ = true;
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_SHOWN)
           dirty_ = true;
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
@@ -197,7 +211,8 @@ void TSdlMessageBox::Handle(const SDL_Event& e, std::list<SDL_Event>& after, boo
       } else if (e.window.windowID == ownerId_) {
         // The owner stays closable: its close command waits for the box.
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) after.push_back(e);
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           ownerExposed = true;
       }
       return;
@@ -235,7 +250,8 @@ void TSdlMessageBox::Handle(const SDL_Event& e, std::list<SDL_Event>& after, boo
         dirty_ = true;
       }
       return;
-    default: return;  // the owner's input and everything else: it is disabled
+    default:
+      return;  // the owner's input and everything else: it is disabled
   }
 }
 
@@ -278,7 +294,8 @@ void TSdlMessageBox::Run(IModalOwner* modalOwner, std::list<SDL_Event>& after) {
     if (answered_) break;
     if (dirty_) Present();
     const int opened = boxesOpened_;
-    wait = modalOwner ? modalOwner->ModalIdle(ownerExposed) : std::numeric_limits<double>::infinity();
+    wait =
+        modalOwner ? modalOwner->ModalIdle(ownerExposed) : std::numeric_limits<double>::infinity();
     ownerExposed = false;
     // A timer's box lay over this one and took its window's events.
     if (boxesOpened_ != opened) dirty_ = true;

@@ -52,8 +52,8 @@ class TSdlMessageBox {
   // made. `held`: SDL also reports a key let go when the keyboard focus
   // moves between windows; the box takes a release for real only when the
   // key is up.
-  TSdlMessageBox(SDL_Window* owner, TMessageBoxPainter& painter, const std::string& caption, const std::string& text,
-                 TMessageKind kind, TKeyHeld held = {});
+  TSdlMessageBox(SDL_Window* owner, TMessageBoxPainter& painter, const std::string& caption,
+                 const std::string& text, TMessageKind kind, TKeyHeld held = {});
   // Closes the box; the focus goes back to the owner if the box had it.
   ~TSdlMessageBox();
   TSdlMessageBox(const TSdlMessageBox&) = delete;

@@ -19,9 +19,12 @@ namespace {
 // The virtual-key code of a key that answers a message box.
 int VirtualKeyOfAnswer(SDL_Scancode key) {
   switch (key) {
-    case SDL_SCANCODE_SPACE: return 0x20;   // VK_SPACE
-    case SDL_SCANCODE_ESCAPE: return 0x1B;  // VK_ESCAPE
-    default: return 0x0D;                   // VK_RETURN: Return and the keypad's Enter
+    case SDL_SCANCODE_SPACE:
+      return 0x20;  // VK_SPACE
+    case SDL_SCANCODE_ESCAPE:
+      return 0x1B;  // VK_ESCAPE
+    default:
+      return 0x0D;  // VK_RETURN: Return and the keypad's Enter
   }
 }
 
@@ -83,9 +86,11 @@ void TWindowSystem::Gather() {
   SDL_PumpEvents();
 }
 
-void TWindowSystem::RunMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
-                                  IModalOwner* owner, std::list<SDL_Event>& after) {
-  if (!state_->boxPainter) state_->boxPainter = std::make_unique<TMessageBoxPainter>(state_->placement->scale);
+void TWindowSystem::RunMessageBox(const std::string& caption, const std::string& text,
+                                  TMessageKind kind, IModalOwner* owner,
+                                  std::list<SDL_Event>& after) {
+  if (!state_->boxPainter)
+    state_->boxPainter = std::make_unique<TMessageBoxPainter>(state_->placement->scale);
   TSdlMessageBox::TKeyHeld held;
   if (TX11Keyboard* keyboard = state_->keyboard.get()) {
     held = [keyboard](SDL_Scancode key) {
