@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Errors.h"
+#include "platform/sdl/QuadBatch.h"
 
 namespace platform {
 
@@ -41,14 +42,14 @@ void TScaledFrame::Begin() { glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_); }
 void TScaledFrame::Present(const TWindowPlacement& placement, int windowWidth, int windowHeight) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDisable(GL_SCISSOR_TEST);
   int w = width_ * placement.scale, h = height_ * placement.scale;
   // GL counts rows from the bottom.
   int left = placement.offsetX, bottom = windowHeight - placement.offsetY - h;
   if (left > 0 || bottom > 0 || left + w < windowWidth || bottom + h < windowHeight) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The bars around an enlarged frame are black.
+    ClearPixels({0, 0, 0, 1}, false);
   }
+  HoldDrawingTo(nullptr);
   glBlitFramebuffer(0, 0, width_, height_, left, bottom, left + w, bottom + h, GL_COLOR_BUFFER_BIT,
                     GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
