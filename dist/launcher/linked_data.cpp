@@ -60,9 +60,8 @@ class Linker {
   // To the letter: the entry in this data folder or in a recorded one.
   bool Ours(const std::string& target, const std::string& name) const {
     if (target == Utf8(data_ / name)) return true;
-    return std::any_of(folders_.begin(), folders_.end(), [&](const std::string& folder) {
-      return target == folder + "/" + name;
-    });
+    return std::any_of(folders_.begin(), folders_.end(),
+                       [&](const std::string& folder) { return target == folder + "/" + name; });
   }
 
   // Written before the first link to this data folder is made, so that no

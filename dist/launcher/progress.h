@@ -19,8 +19,7 @@ std::optional<std::string> SaveProblem();
 
 // Keeps work's Save as "Save.damaged-<date_time>[-N]", seeds the shipped
 // one, and returns the sentence that tells the player so.
-std::string ReplaceDamagedSave(const std::filesystem::path& data,
-                               const std::filesystem::path& work, const std::string& date_time,
-                               const std::string& problem);
+std::string ReplaceDamagedSave(const std::filesystem::path& data, const std::filesystem::path& work,
+                               const std::string& date_time, const std::string& problem);
 
 }  // namespace launcher

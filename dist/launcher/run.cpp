@@ -129,7 +129,9 @@ fs::path MakeWorkFolder(const fs::path& data) {
   return work;
 }
 
-void Notice(const std::string& line) { Tell(std::string(kName) + ": " + line + "\n", Kind::Notice); }
+void Notice(const std::string& line) {
+  Tell(std::string(kName) + ": " + line + "\n", Kind::Notice);
+}
 
 // The shipped data, the progress file asked for, and for the game a
 // progress file it can play from.
@@ -146,8 +148,7 @@ void PrepareWorkFolder(const Install& install, const Settings& settings, const f
   if (settings.program != Program::Game) return;
   fs::current_path(work);
   if (const auto problem = SaveProblem()) {
-    const std::string message =
-        ReplaceDamagedSave(install.data, work, LocalDateTime(), *problem);
+    const std::string message = ReplaceDamagedSave(install.data, work, LocalDateTime(), *problem);
     Tell(std::string(kName) + ": " + message + "\n", Kind::Warning);
   }
 }

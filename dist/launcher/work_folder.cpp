@@ -60,7 +60,8 @@ std::string KeptMessage(const std::vector<std::string>& kept, const fs::path& wo
 
 void SeedSave(const fs::path& data, const fs::path& work) {
   if (Exists(work / "Save")) return;
-  if (!CopyWhole(data / "Save", work / "Save")) Cannot("copy the progress file into " + Utf8(work), work);
+  if (!CopyWhole(data / "Save", work / "Save"))
+    Cannot("copy the progress file into " + Utf8(work), work);
 }
 
 std::string KeepSaveAside(const fs::path& work, const std::string& stem) {

@@ -75,7 +75,8 @@ TEST_P(LauncherSaveTest, ADamagedSaveIsKeptAsideAndTheGameStartsFromTheShippedOn
   if (c.problem.empty()) {
     EXPECT_EQ(err, "");
     std::map<std::string, std::string> expected = before;
-    for (const auto& entry : fs::directory_iterator(Data())) expected.erase(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(Data()))
+      expected.erase(entry.path().filename());
     after["Save"] = Read(Work() / "Save");
     expected["Save"] = before.count("Save") ? before.at("Save") : Read(Data() / "Save");
     EXPECT_EQ(after, expected);
@@ -121,19 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "it cannot be read (Invalid numeric input)"},
         SaveCase{"empty, which reads as level 0", SaveOf(""),
                  "it names level 0, which has no level file"},
-        SaveCase{"white space only", SaveOf(" \r\n\t"), "it names level 0, which has no level file"},
+        SaveCase{"white space only", SaveOf(" \r\n\t"),
+                 "it names level 0, which has no level file"},
         SaveCase{"a level with no file", SaveOf("7\r\n"),
                  "it names level 7, which has no level file"},
         SaveCase{"a negative level", SaveOf("-1"), "it names level -1, which has no level file"},
-        SaveCase{"a folder",
-                 [](const fs::path& work) {
-                   Write(work / "Save/inside", "kept");
-                 },
+        SaveCase{"a folder", [](const fs::path& work) { Write(work / "Save/inside", "kept"); },
                  "it cannot be read (Is a directory)"},
         SaveCase{"a link to nothing",
-                 [](const fs::path& work) {
-                   fs::create_symlink(work / "gone", work / "Save");
-                 },
+                 [](const fs::path& work) { fs::create_symlink(work / "gone", work / "Save"); },
                  "it cannot be read (File not found)"},
         SaveCase{"a shipped level", SaveOf("3\r\n"), ""},
         SaveCase{"the last level, with blanks before it", SaveOf("\r\n  4"), ""},
@@ -153,7 +150,8 @@ TEST_F(LauncherFolderTest, OnlyTheGameLooksAtSave) {
   EXPECT_EQ(Read(Work() / "Save"), "7\r\n");
   const auto [resetCode, resetErr] = Run({"--reset-progress"}, "reset");
   EXPECT_EQ(resetCode, 0) << resetErr;
-  EXPECT_TRUE(Contains(resetErr, "the game starts over; your old progress is kept in ")) << resetErr;
+  EXPECT_TRUE(Contains(resetErr, "the game starts over; your old progress is kept in "))
+      << resetErr;
   EXPECT_FALSE(Contains(resetErr, "set aside")) << resetErr;
   EXPECT_EQ(Read(Work() / "Save"), "1\r\n");
 }
@@ -214,7 +212,11 @@ TEST_F(LauncherLevelTest, ALevelIsCheckedBeforeItIsPlayed) {
     std::vector<std::string> says;
     bool plays;
   } cases[] = {
-      {"broken", 1, {"broken:5:", ": error: ", "alkash-street: the game was not started: the level file broken has errors"}, false},
+      {"broken",
+       1,
+       {"broken:5:", ": error: ",
+        "alkash-street: the game was not started: the level file broken has errors"},
+       false},
       {"warned", 0, {"warned:4:2: warning: unknown kind 'TREE'"}, true},
       {"clean", 0, {}, true},
   };
@@ -222,7 +224,8 @@ TEST_F(LauncherLevelTest, ALevelIsCheckedBeforeItIsPlayed) {
     fs::remove(started);
     const auto [code, err] = Run({"--level", c.level}, c.level, {{"GAME_STARTED", started}});
     EXPECT_EQ(code, c.code) << err;
-    for (const std::string& part : c.says) EXPECT_TRUE(Contains(err, part)) << part << " not in\n" << err;
+    for (const std::string& part : c.says)
+      EXPECT_TRUE(Contains(err, part)) << part << " not in\n" << err;
     if (c.says.empty()) EXPECT_EQ(err, "");
     EXPECT_FALSE(Contains(err, " objects, Y ")) << "the checker's summary is not the player's";
     EXPECT_EQ(fs::exists(started), c.plays) << c.level;

@@ -50,8 +50,7 @@ std::vector<char*> Argv(const Child& child, std::vector<std::string>& storage) {
 
 void EnterFolder(const Child& child) {
   if (!child.folder.empty() && ::chdir(child.folder.c_str()) != 0)
-    throw Failure("cannot enter the folder " + child.folder.string() + ": " +
-                  std::strerror(errno));
+    throw Failure("cannot enter the folder " + child.folder.string() + ": " + std::strerror(errno));
 }
 
 // In the child: the output where it is kept, then the program; on failure

@@ -66,9 +66,8 @@ PROCESS_INFORMATION Start(const Child& child, HANDLE output) {
   // launcher given only pipes) would open a console window of its own.
   const DWORD flags = GetConsoleWindow() ? 0 : CREATE_NO_WINDOW;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(child.program.c_str(), command.data(), nullptr, nullptr, TRUE, flags,
-                      nullptr, child.folder.empty() ? nullptr : child.folder.c_str(), &startup,
-                      &process)) {
+  if (!CreateProcessW(child.program.c_str(), command.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                      child.folder.empty() ? nullptr : child.folder.c_str(), &startup, &process)) {
     throw Failure("cannot start " + Utf8(child.program) + ": " + SystemMessage(GetLastError()));
   }
   CloseHandle(process.hThread);
