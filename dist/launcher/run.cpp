@@ -166,7 +166,10 @@ void ExplainShowreelEnd(const Ended& ended) {
          Kind::Error);
   } else if (!HasConsole()) {
     // Its own words, which only a console would have shown.
-    Tell(ended.kept, Kind::Error);
+    Tell(said ? ended.kept
+              : std::string(kName) + ": showreel ended with " + std::to_string(ended.status) +
+                    "\n" + ended.kept,
+         Kind::Error);
   }
 }
 
