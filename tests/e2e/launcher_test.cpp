@@ -283,5 +283,47 @@ TEST_F(LauncherTest, EndingTheLauncherEndsTheGameBeforeItsScratchFolderGoes) {
   EXPECT_TRUE(fs::is_empty(scratchRoot)) << "the scratch folder stayed";
 }
 
+// A progress file the game could not play from (here: it names a level
+// that has no file, which would stop the game at every start) is kept
+// aside; the game starts from the shipped progress, shows its menu and
+// writes the level reached at its end.
+TEST_F(LauncherTest, ADamagedSaveIsKeptAsideAndTheGameShowsItsMenu) {
+  const fs::path work = xdg() / "alkash-street";
+  Write(work / "Save", "7\r\n");
+  auto run = Launch({}, true);
+  ASSERT_NO_FATAL_FAILURE(MenuThenExit(*run));
+  EXPECT_EQ(Read(work / "Save"), "1\r\n");
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(work)) {
+    if (entry.path().filename().string().rfind("Save.damaged-", 0) == 0)
+      kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), 1u) << run->Stderr();
+  EXPECT_EQ(Read(kept[0]), "7\r\n");
+  EXPECT_EQ(run->Stderr(), "alkash-street: your progress file " + (work / "Save").string() +
+                               " was set aside because it names level 7, which has no level "
+                               "file: the old file is kept as " +
+                               kept[0].string() +
+                               ", and the game starts from the shipped progress (level 1)\n");
+}
+
+// The real demo, given a damaged model of the player's (kept by the
+// launcher as the player's own), ends with its own reason, and the launcher
+// adds none of its guesses.
+TEST_F(LauncherTest, TheDemosOwnReasonStandsAlone) {
+  const fs::path work = xdg() / "alkash-street";
+  Write(work / "ninja.b3d", "BB3D damaged");
+  std::vector<std::string> argv{tree.Launcher(), "showreel"};
+  MainRun run(argv, elsewhere().string(),
+              Environment{{"HOME", home().string()},
+                          {"XDG_DATA_HOME", xdg().string()},
+                          {"SDL_AUDIODRIVER", "dummy"}});
+  EXPECT_EQ(run.Process().WaitForExit(60s), std::optional<int>(1)) << run.Stderr();
+  EXPECT_NE(run.Stderr().find("showreel: cannot load the model \"ninja.b3d\""), std::string::npos)
+      << run.Stderr();
+  EXPECT_EQ(run.Stderr().find("display"), std::string::npos) << run.Stderr();
+  EXPECT_EQ(Read(work / "ninja.b3d"), "BB3D damaged");
+}
+
 }  // namespace
 }  // namespace maintest

@@ -16,32 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "installed_tree.h"
-#include "process.h"
-#include "temp_dir.h"
+#include "launcher_command_lines.h"
+#include "launcher_folder.h"
 #include "wait.h"
 
+namespace producttest {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using testsupport::CommandResult;
-using testsupport::InstalledTree;
-using testsupport::RunCommand;
-using testsupport::TempDir;
-
-constexpr auto Read = testsupport::ReadWhole;
-constexpr auto Write = testsupport::WriteWhole;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// Runs a command to its end with its standard error in its output.
-CommandResult RunWithErrors(std::vector<std::string> argv) {
-  argv.insert(argv.begin(), {"sh", "-c", "exec \"$@\" 2>&1", "sh"});
-  return RunCommand(argv);
-}
 
 // The value of `key` in a desktop entry ("" when missing).
 std::string DesktopValue(const std::string& entry, const std::string& key) {
@@ -52,28 +34,9 @@ std::string DesktopValue(const std::string& entry, const std::string& key) {
   return "";
 }
 
-const InstalledTree& Tree() {
-  static const InstalledTree tree(CMAKE_BIN, BUILD_DIR);
-  return tree;
-}
-
-class ProductTest : public testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(Tree().Ok()) << Tree().Log(); }
-  fs::path Share() const { return Tree().Share(); }
-};
-
 // ---------------------------------------------------------------- command line
 
-struct CommandLineCase {
-  std::string name;
-  std::vector<std::string> args;
-  int exitCode;
-  std::vector<std::string> inStdout;  // parts the standard output must hold
-  std::vector<std::string> inStderr;
-};
-
-void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
+using testsupport::CommandLineCase;
 
 class LauncherCommandLineTest : public ProductTest,
                                 public testing::WithParamInterface<CommandLineCase> {};
@@ -115,83 +78,11 @@ TEST_P(LauncherCommandLineTest, AnswersWithoutTouchingTheWorkingFolder) {
   EXPECT_EQ(Read(work / "Save"), "4\r\n");
 }
 
-const std::vector<std::string> kUsage{
-    "Usage: alkash-street [--reset-progress] [--scale N | --fullscreen] [showreel]"};
-const std::vector<std::string> kHelp{
-    kUsage[0],
-    "--reset-progress",
-    "--scale N",
-    "--fullscreen",
-    "--help",
-    "--version",
-    "showreel",
-    "alkash-street",
-    "every new game starts at level 4",
-    "start over with\n  alkash-street --reset-progress",
-    "alkash-street [--scale N | --fullscreen] --level FILE|N",
-    "--level FILE|N",
-    "alkash-street check-level [--strict] [--preview OUT.png] FILE..."};
-
-INSTANTIATE_TEST_SUITE_P(
-    Options, LauncherCommandLineTest,
-    testing::Values(
-        CommandLineCase{"Help", {"--help"}, 0, kHelp, {}},
-        CommandLineCase{"ShortHelp", {"-h"}, 0, kHelp, {}},
-        CommandLineCase{
-            "HelpAfterOtherOptions", {"--reset-progress", "showreel", "--help"}, 0, kHelp, {}},
-        CommandLineCase{"Version", {"--version"}, 0, {"alkash-street " PRODUCT_VERSION "\n"}, {}},
-        CommandLineCase{"UnknownOption", {"--fast"}, 2, {}, {"unknown option '--fast'", kUsage[0]}},
-        CommandLineCase{"UnknownCommand", {"play"}, 2, {}, {"unknown command 'play'", kUsage[0]}},
-        CommandLineCase{"UnknownOptionAfterReset",
-                        {"--reset-progress", "--fast"},
-                        2,
-                        {},
-                        {"unknown option '--fast'", kUsage[0]}},
-        CommandLineCase{
-            "LevelWithoutFile", {"--level"}, 2, {}, {"--level needs a level file", kUsage[0]}},
-        CommandLineCase{"LevelOfTheDemo",
-                        {"--level", "1", "showreel"},
-                        2,
-                        {},
-                        {"--level plays the game, not the demo", kUsage[0]}},
-        CommandLineCase{"LevelWithReset",
-                        {"--reset-progress", "--level", "1"},
-                        2,
-                        {},
-                        {"--level leaves the progress alone"}},
-        CommandLineCase{"LevelFileMissing",
-                        {"--level", "no-such-level"},
-                        1,
-                        {},
-                        {"alkash-street: cannot read the level file 'no-such-level'"}},
-        CommandLineCase{"LevelNumberNotShipped", {"--level=9"}, 1, {}, {"there is no level 9 in"}},
-        CommandLineCase{
-            "ScaleWithoutNumber", {"--scale"}, 2, {}, {"'--scale' needs a number", kUsage[0]}},
-        CommandLineCase{"ScaleZero", {"--scale", "0"}, 2, {}, {"not '0'", kUsage[0]}},
-        CommandLineCase{"ScaleNine", {"--scale=9"}, 2, {}, {"not '9'", kUsage[0]}},
-        CommandLineCase{"ScaleWord", {"--scale", "big"}, 2, {}, {"not 'big'", kUsage[0]}},
-        CommandLineCase{"ScaleTwoDigits", {"--scale", "22"}, 2, {}, {"not '22'", kUsage[0]}},
-        CommandLineCase{"ScaleAndFullscreen",
-                        {"--scale", "2", "--fullscreen"},
-                        2,
-                        {},
-                        {"exclude each other", kUsage[0]}},
-        CommandLineCase{"FullscreenAndScale",
-                        {"--fullscreen", "--scale=2"},
-                        2,
-                        {},
-                        {"exclude each other", kUsage[0]}},
-        CommandLineCase{"ScaleForTheShowreel",
-                        {"showreel", "--scale", "2"},
-                        2,
-                        {},
-                        {"for the game only", kUsage[0]}},
-        CommandLineCase{"ScaleForTheChecker",
-                        {"--fullscreen", "check-level", "level1"},
-                        2,
-                        {},
-                        {"for the game only", kUsage[0]}}),
-    [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Options, LauncherCommandLineTest,
+                         testing::ValuesIn(testsupport::LauncherCommandLines()),
+                         [](const testing::TestParamInfo<CommandLineCase>& info) {
+                           return info.param.name;
+                         });
 
 // The window size chosen on the command line reaches the game in
 // ALKASH_STREET_SCALE; without an option the variable is passed on as given.
@@ -219,6 +110,9 @@ TEST_P(LauncherScaleTest, PassesTheChoiceToTheGame) {
   const fs::path game = prefix / "libexec/alkash-street/main";
   Write(game, "#!/bin/sh\nprintf '%s' \"${ALKASH_STREET_SCALE-unset}\" > \"$SCALE_SEEN\"\n");
   fs::permissions(game, fs::perms::owner_all);
+  // A level file is checked before it is played: this checker finds it fine.
+  Write(prefix / "libexec/alkash-street/check-level", "#!/bin/sh\n");
+  fs::permissions(prefix / "libexec/alkash-street/check-level", fs::perms::owner_all);
 
   testsupport::ChildProcess::Options options;
   options.argv = {(prefix / "bin/alkash-street").string()};
@@ -272,85 +166,6 @@ TEST_F(ProductTest, LauncherWithoutTheProgramsSaysWhatIsMissing) {
 }
 
 // ---------------------------------------------------------------- working folder
-
-// The installed launcher in a tree of its own whose game is a stand-in
-// script: what the launcher makes of the player's folder shows without a
-// window. The data has the shapes that matter: files, the progress file,
-// and a folder of pictures.
-class LauncherFolderTest : public ProductTest {
- protected:
-  void SetUp() override {
-    ProductTest::SetUp();
-    // Readable by anyone: some cases run the launcher as another user.
-    fs::permissions(sandbox_.Path(), fs::perms::owner_all | fs::perms::group_read |
-                                         fs::perms::group_exec | fs::perms::others_read |
-                                         fs::perms::others_exec);
-    fs::create_directories(Prefix() / "bin");
-    fs::copy_file(Tree().Launcher(), Prefix() / "bin/alkash-street");
-    fs::permissions(Prefix() / "bin/alkash-street",
-                    fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
-    for (const std::string entry : {"Save", "level1", "level2", "level3", "level4", "Image/a.bmp"})
-      Write(Data() / entry, entry == "Save" ? "1\r\n" : entry + "\n");
-    // The game and the demo: say they started, and when asked to, hold on
-    // until released.
-    for (const std::string program : {"main", "showreel"}) {
-      const fs::path path = Prefix() / "libexec/alkash-street" / program;
-      Write(path,
-            "#!/bin/sh\n"
-            "[ -z \"$GAME_STARTED\" ] || : >\"$GAME_STARTED\"\n"
-            "[ -z \"$GAME_RELEASE\" ] || while [ ! -e \"$GAME_RELEASE\" ]; do sleep 0.02; done\n");
-      fs::permissions(path, fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
-    }
-    fs::create_directories(Sandbox() / "tmp");
-  }
-
-  fs::path Sandbox() const { return sandbox_.Path(); }
-  fs::path Prefix() const { return Sandbox() / "prefix"; }
-  fs::path Data() const { return Prefix() / "share/alkash-street"; }
-  fs::path Work() const { return Sandbox() / "xdg/alkash-street"; }
-
-  testsupport::ChildProcess::Options Options(
-      std::vector<std::string> args, const std::string& name,
-      std::map<std::string, std::optional<std::string>> extra = {}) const {
-    testsupport::ChildProcess::Options options;
-    options.argv = {(Prefix() / "bin/alkash-street").string()};
-    options.argv.insert(options.argv.end(), args.begin(), args.end());
-    options.workingDirectory = sandbox_.Path();
-    options.environment = {{"HOME", sandbox_.Path()},
-                           {"XDG_DATA_HOME", sandbox_.Path() + "/xdg"},
-                           {"TMPDIR", sandbox_.Path() + "/tmp"},
-                           {"GAME_STARTED", std::nullopt},
-                           {"GAME_RELEASE", std::nullopt}};
-    for (const auto& [key, value] : extra) options.environment[key] = value;
-    options.stderrFile = sandbox_.File(name + ".err");
-    return options;
-  }
-
-  // Runs the launcher to its end: its exit code and its standard error.
-  std::pair<int, std::string> Run(
-      std::vector<std::string> args, const std::string& name,
-      std::map<std::string, std::optional<std::string>> extra = {}) const {
-    testsupport::ChildProcess launcher(Options(std::move(args), name, std::move(extra)));
-    const std::optional<int> code = launcher.WaitForExit(30s);
-    return {code.value_or(-1), sandbox_.ReadFile(name + ".err")};
-  }
-
-  // Every path under `folder`, with where each link points.
-  static std::string Listing(const fs::path& folder) {
-    std::vector<std::string> lines;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-      std::string line = entry.path().string();
-      if (entry.is_symlink()) line += " -> " + fs::read_symlink(entry.path()).string();
-      lines.push_back(line);
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-  }
-
-  TempDir sandbox_;
-};
 
 // The launcher's links are known by where they point, to the letter: the
 // data of this tree, or a data folder the launcher linked this folder to
@@ -790,3 +605,4 @@ TEST(DebianPackageMaintainerTest, NoPackageWithoutAMaintainer) {
 }
 
 }  // namespace
+}  // namespace producttest

@@ -1,6 +1,6 @@
-// The Windows launcher's folders, on real folders: what is copied into the
-// player's working folder and what is left to the player, the progress
-// file, and the scratch folder of --level.
+// The launcher's folders, on real folders: what is copied into the
+// player's working folder (as on Windows) and what is left to the player,
+// the progress file, and the scratch folder of --level.
 #include "work_folder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shipped_data.h"
 #include "temp_dir.h"
 
 namespace {
@@ -164,10 +165,10 @@ TEST_F(WorkFolder, SaveIsSeededOnceAndWritable) {
 }
 
 TEST_F(WorkFolder, ResetKeepsTheOldSaveUnderAFreeName) {
-  EXPECT_EQ(launcher::ResetSave(work.Path(), "20261217-180000"), "");
+  EXPECT_EQ(launcher::KeepSaveAside(work.Path(), "20261217-180000"), "");
   work.WriteFile("Save", "3\r\n");
   work.WriteFile("Save.20261217-180000", "an older one");
-  EXPECT_EQ(launcher::ResetSave(work.Path(), "20261217-180000"), "Save.20261217-180000-1");
+  EXPECT_EQ(launcher::KeepSaveAside(work.Path(), "20261217-180000"), "Save.20261217-180000-1");
   EXPECT_FALSE(work.Exists("Save"));
   EXPECT_EQ(work.ReadFile("Save.20261217-180000-1"), "3\r\n");
   EXPECT_EQ(work.ReadFile("Save.20261217-180000"), "an older one");

@@ -20,16 +20,12 @@
 #include <mutex>
 #include <string>
 
+#include "platform/windows/WideText.h"
+
 namespace {
 
 std::string toUtf8(const wchar_t* text) {
-  if (!text) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.resize(static_cast<size_t>(size) - 1);
-  return out;
+  return text ? platform::WideToUtf8(text) : std::string();
 }
 
 class SpeechLog {

@@ -1,14 +1,12 @@
-#include "work_folder.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 #include <sstream>
 
-#include "launcher_options.h"
+#include "shipped_data.h"
+#include "work_folder.h"
 
 namespace launcher {
 
@@ -73,27 +71,6 @@ bool WriteRecord(const fs::path& file, const Record& record) {
   return !error;
 }
 
-// A copy that is whole or absent, and writable, so the next update can
-// replace it (Windows refuses to rename over a read-only file).
-bool CopyFile(const fs::path& from, const fs::path& to) {
-  fs::path temporary = to;
-  temporary += ".copying";
-  std::error_code error;
-  fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, error);
-  if (!error) fs::permissions(temporary, fs::perms::owner_write, fs::perm_options::add, error);
-  if (!error) fs::rename(temporary, to, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-  }
-  return !error;
-}
-
-bool Exists(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
-
 // The first folder on the way to `relative` that is something else in
 // `work` (a file or link of the player's), or "" when the way is clear.
 std::string BlockedAt(const fs::path& work, const fs::path& relative) {
@@ -113,15 +90,6 @@ std::string BlockedAt(const fs::path& work, const fs::path& relative) {
 }
 
 }  // namespace
-
-fs::path PathFromUtf8(const std::string& text) {
-  return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 std::vector<std::string> CopyData(const fs::path& data, const fs::path& work) {
   std::vector<fs::path> shipped;
@@ -156,7 +124,7 @@ std::vector<std::string> CopyData(const fs::path& data, const fs::path& work) {
         continue;
       }
       fs::create_directories(destination.parent_path(), error);
-      if (error || !CopyFile(source, destination)) {
+      if (error || !CopyWhole(source, destination)) {
         failed = name;
         break;
       }
@@ -168,7 +136,7 @@ std::vector<std::string> CopyData(const fs::path& data, const fs::path& work) {
         // The shipped bytes: nothing of the player's to lose.
         record[name] = fingerprint;
       } else if (ours != record.end() && ours->second == present) {
-        if (!CopyFile(source, destination)) {
+        if (!CopyWhole(source, destination)) {
           failed = name;
           break;
         }
@@ -182,80 +150,8 @@ std::vector<std::string> CopyData(const fs::path& data, const fs::path& work) {
   }
   // What was copied is written down even when a later copy failed.
   if (record != read && !WriteRecord(record_file, record) && failed.empty()) failed = kCopyRecord;
-  if (!failed.empty()) throw Failure("cannot copy the shipped " + failed + " into " + Utf8(work));
+  if (!failed.empty()) Cannot("copy the shipped " + failed + " into " + Utf8(work), work);
   return {kept.begin(), kept.end()};
-}
-
-std::string KeptMessage(const std::vector<std::string>& kept, const fs::path& work,
-                        const fs::path& data) {
-  if (kept.empty()) return "";
-  std::string names;
-  for (const std::string& name : kept) {
-    if (!names.empty()) names += ' ';
-    names += Utf8(PathFromUtf8(name).make_preferred());
-  }
-  return "kept your own " + names + " in " + Utf8(work) + " (the shipped ones are in " +
-         Utf8(data) + ")";
-}
-
-void SeedSave(const fs::path& data, const fs::path& work) {
-  if (Exists(work / "Save")) return;
-  if (!CopyFile(data / "Save", work / "Save"))
-    throw Failure("cannot copy the progress file into " + Utf8(work));
-}
-
-std::string ResetSave(const fs::path& work, const std::string& date_time) {
-  if (!Exists(work / "Save")) return "";
-  const std::string backup =
-      BackupName(date_time, [&](const std::string& name) { return Exists(work / name); });
-  std::error_code error;
-  fs::rename(work / "Save", work / backup, error);
-  if (error) throw Failure("cannot keep the old progress file in " + Utf8(work));
-  return backup;
-}
-
-fs::path FindLevelFile(const std::string& argument, const fs::path& data) {
-  const LevelSource source =
-      ResolveLevel(argument, [](const std::string& name) { return Exists(PathFromUtf8(name)); });
-  std::error_code error;
-  if (source.shipped) {
-    const fs::path file = data / source.file;
-    if (!fs::is_regular_file(file, error))
-      throw Failure("there is no level " + argument + " in " + Utf8(data));
-    return file;
-  }
-  const fs::path file = fs::absolute(PathFromUtf8(argument), error);
-  if (error || !fs::is_regular_file(file, error) || !std::ifstream(file, std::ios::binary)) {
-    throw Failure("cannot read the level file '" + argument + "'");
-  }
-  return file;
-}
-
-fs::path MakeScratch(const fs::path& data, const fs::path& level_file, const fs::path& temp) {
-  std::random_device random;
-  std::error_code error;
-  fs::path scratch;
-  for (int attempt = 0;; ++attempt) {
-    if (attempt == 100) throw Failure("cannot make a scratch folder in " + Utf8(temp));
-    std::ostringstream name;
-    name << kName << "-level." << std::hex << random() << random();
-    scratch = temp / name.str();
-    if (fs::create_directory(scratch, error)) break;
-  }
-  try {
-    for (const fs::directory_entry& entry : fs::directory_iterator(data)) {
-      const fs::path name = entry.path().filename();
-      if (name == "Save" || name == "level1") continue;
-      fs::copy(entry.path(), scratch / name, fs::copy_options::recursive);
-    }
-    fs::copy_file(level_file, scratch / "level1");
-    std::ofstream save(scratch / "Save", std::ios::binary);
-    if (!(save << "1\r\n" << std::flush)) throw Failure("");
-  } catch (const std::exception&) {
-    fs::remove_all(scratch, error);
-    throw Failure("cannot make a scratch folder in " + Utf8(temp));
-  }
-  return scratch;
 }
 
 }  // namespace launcher

@@ -1,4 +1,4 @@
-#include "launcher_options.h"
+#include "command_line.h"
 
 #include <cctype>
 
@@ -6,7 +6,8 @@ namespace launcher {
 
 namespace {
 
-const char kUsage[] =
+// The part before and after the paragraph on the working folder.
+const char kUsageStart[] =
     "Usage: alkash-street [--reset-progress] [--scale N | --fullscreen] [showreel]\n"
     "       alkash-street [--scale N | --fullscreen] --level FILE|N\n"
     "       alkash-street check-level [--strict] [--preview OUT.png] FILE...\n"
@@ -29,24 +30,13 @@ const char kUsage[] =
     "\"check-level FILE...\" checks level files as the game reads them and reports\n"
     "every mistake as file:line:column; --preview draws a whole level into a\n"
     "picture (\"alkash-street check-level --help\" tells more).\n"
-    "\n"
-    "The game runs in %LOCALAPPDATA%\\alkash-street, which holds a copy of the\n"
-    "game's data and your progress file Save. Files you put there yourself (a\n"
-    "level, a picture folder) are never replaced, and one game runs there at a\n"
-    "time.\n"
+    "\n";
+const char kUsageEnd[] =
     "After the last level every new game starts at level 4 again: start over with\n"
     "  alkash-street --reset-progress\n";
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool AllDigits(const std::string& text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
 }
 
 Parsed UsageError(std::string message) {
@@ -122,72 +112,26 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   return parsed;
 }
 
-std::string UsageText() { return kUsage; }
+std::string UsageText(const std::string& work_folder_help) {
+  return kUsageStart + work_folder_help + kUsageEnd;
+}
 
 std::string VersionText(const std::string& version) {
   return std::string(kName) + " " + version + "\n";
 }
 
 std::string UsageErrorText(const std::string& message) {
-  const std::string usage = kUsage;
+  const std::string usage = kUsageStart;
   return std::string(kName) + ": " + message + "\n" + usage.substr(0, usage.find('\n') + 1) +
          "Try '" + kName + " --help' for more.\n";
 }
 
-std::string QuoteArgument(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos)
-    return argument;
-  std::string quoted = "\"";
-  size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes are literal unless a quote follows: then each is doubled
-    // and the quote escaped.
-    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-    backslashes = 0;
-    quoted += c;
+bool AllDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
   }
-  // Before the closing quote they would escape it.
-  quoted.append(backslashes * 2, '\\');
-  quoted += '"';
-  return quoted;
-}
-
-std::string CommandLine(const std::vector<std::string>& arguments) {
-  std::string line;
-  for (const std::string& argument : arguments) {
-    if (!line.empty()) line += ' ';
-    line += QuoteArgument(argument);
-  }
-  return line;
-}
-
-bool IsWindowsAbsolute(const std::string& path) {
-  auto separator = [](char c) { return c == '\\' || c == '/'; };
-  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-      separator(path[2])) {
-    return true;
-  }
-  // \\server\share (and \\?\ paths): two separators and a name after them.
-  return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
-}
-
-LevelSource ResolveLevel(const std::string& argument,
-                         const std::function<bool(const std::string&)>& exists) {
-  if (!AllDigits(argument) || exists(argument)) return {false, argument};
-  const size_t first = argument.find_first_not_of('0');
-  return {true, "level" + (first == std::string::npos ? std::string("0") : argument.substr(first))};
-}
-
-std::string BackupName(const std::string& date_time,
-                       const std::function<bool(const std::string&)>& taken) {
-  const std::string stem = "Save." + date_time;
-  std::string name = stem;
-  for (int n = 1; taken(name); ++n) name = stem + "-" + std::to_string(n);
-  return name;
+  return true;
 }
 
 }  // namespace launcher

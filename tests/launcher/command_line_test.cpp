@@ -1,7 +1,7 @@
-// The Windows launcher's command line and naming rules, which are plain
-// text: the same options and messages as the Linux launcher, the quoting of
-// a child's command line, and the path rules.
-#include "launcher_options.h"
+// The launcher's command line and naming rules, which are plain text: its
+// options and messages (the same on every system), and the quoting of a
+// child's command line and the path rules it follows on Windows.
+#include "command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "case_names.h"
 #include "temp_dir.h"
+#include "windows/command_quoting.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ struct ErrorCase {
 
 class CommandLineErrors : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(CommandLineErrors, AreUsageErrorsWithTheLinuxMessages) {
+TEST_P(CommandLineErrors, AreUsageErrorsWithTheirMessages) {
   const Parsed parsed = launcher::ParseCommandLine(GetParam().args);
   EXPECT_EQ(parsed.action, Action::UsageError);
   EXPECT_EQ(parsed.error, GetParam().message);
@@ -176,27 +177,17 @@ TEST(LauncherCommandLine, UsageErrorNamesTheFirstUsageLineAndHelp) {
             "Try 'alkash-street --help' for more.\n");
 }
 
-// The usage text is the Linux launcher's up to where it names the folders,
-// which are Windows' own here.
-TEST(LauncherCommandLine, HelpIsTheLinuxOneWithWindowsFolders) {
-  const std::string script = testsupport::ReadWhole(SOURCE_DIR "/dist/alkash-street.in");
-  const size_t begin = script.find("cat <<'EOF'\n");
-  const size_t end = script.find("\nEOF\n", begin);
-  ASSERT_NE(begin, std::string::npos);
-  ASSERT_NE(end, std::string::npos);
-  const std::string linux_usage = script.substr(begin + 12, end + 1 - (begin + 12));
-  const std::string windows_usage = launcher::UsageText();
-  const std::string folders = "\nThe game runs in ";
-  const size_t linux_folders = linux_usage.find(folders);
-  const size_t windows_folders = windows_usage.find(folders);
-  ASSERT_NE(linux_folders, std::string::npos);
-  ASSERT_NE(windows_folders, std::string::npos);
-  EXPECT_EQ(windows_usage.substr(0, windows_folders), linux_usage.substr(0, linux_folders));
-  EXPECT_NE(windows_usage.find("%LOCALAPPDATA%\\alkash-street"), std::string::npos);
-  EXPECT_EQ(windows_usage.find("XDG_DATA_HOME"), std::string::npos);
-  const std::string last = "After the last level";
-  EXPECT_EQ(windows_usage.substr(windows_usage.find(last)),
-            linux_usage.substr(linux_usage.find(last)));
+// The help is one text on every system but for the paragraph that says
+// where the game runs, which the system gives.
+TEST(LauncherCommandLine, HelpHoldsTheSystemsParagraphOnWhereTheGameRuns) {
+  const std::string help = launcher::UsageText("The game runs in HERE.\n");
+  EXPECT_EQ(
+      help.rfind("Usage: alkash-street [--reset-progress] [--scale N | --fullscreen] [showreel]\n",
+                 0),
+      0u);
+  const size_t check = help.find("tells more).\n\nThe game runs in HERE.\nAfter the last level");
+  EXPECT_NE(check, std::string::npos) << help;
+  EXPECT_EQ(help.substr(help.size() - 33), "  alkash-street --reset-progress\n");
 }
 
 // How the C runtime and CommandLineToArgvW split a command line (their
@@ -320,12 +311,12 @@ TEST(LauncherLevel, DigitsNameShippedLevelsUnlessSuchAFileExists) {
   }
 }
 
-TEST(LauncherSave, BackupNameCountsUpPastTakenNames) {
+TEST(LauncherSave, FreeNameCountsUpPastTakenNames) {
   std::set<std::string> taken;
   auto is_taken = [&](const std::string& name) { return taken.count(name) > 0; };
-  EXPECT_EQ(launcher::BackupName("20261217-180000", is_taken), "Save.20261217-180000");
+  EXPECT_EQ(launcher::FreeName("Save.20261217-180000", is_taken), "Save.20261217-180000");
   taken = {"Save.20261217-180000", "Save.20261217-180000-1"};
-  EXPECT_EQ(launcher::BackupName("20261217-180000", is_taken), "Save.20261217-180000-2");
+  EXPECT_EQ(launcher::FreeName("Save.20261217-180000", is_taken), "Save.20261217-180000-2");
 }
 
 }  // namespace
