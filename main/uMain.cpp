@@ -94,6 +94,7 @@ TmainForm::TmainForm() {
   Font.RangeStart = 32;  // " "
   Font.RangeStop = 255;  // "я"
   Font.StartGlyphIdx = 0;
+  RegisterFont(&Font);
 
   timer.Interval = 1000;
   timer.OnTimer = {this, &TmainForm::timerTimer};

@@ -8,6 +8,7 @@
 namespace platform {
 
 class TForm;
+class TGLBitmapFont;
 
 enum class TMouseAction { Down, Move, Up };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -70,6 +71,12 @@ class IPlatformBackend {
   // Draws the form: its viewer's scene through its camera, and the panels
   // lying over the viewer.
   virtual void Render(const TForm& form) = 0;
+
+  // Makes the glyphs of a font the form draws with, once its window is open.
+  // Raises platform::Exception naming the file the font was looked for in
+  // (or, where the system finds no file at all, the font) when it cannot be
+  // loaded.
+  virtual void LoadFont(const TGLBitmapFont& font) = 0;
 };
 
 }  // namespace platform

@@ -72,6 +72,13 @@ void TApplication::AdoptMainForm(std::unique_ptr<TForm> form) {
     cadencer->lastTime_ = now;
     cadencer->started_ = true;
   }
+  // The fonts are part of the form's stored layout: one that cannot be made
+  // is a failure of the form's building, not something to find out when the
+  // first text is drawn (a menu without captions, with no word of why).
+  if (!Guarded([this] {
+        for (const TGLBitmapFont* font : mainForm_->Fonts()) backend_.LoadFont(*font);
+      }))
+    return;
   Guarded([this] { mainForm_->FormCreate(); });
 }
 

@@ -124,18 +124,21 @@ class TForm {
   const std::vector<TPanel*>& Panels() const { return panels_; }
   const std::vector<TTimer*>& Timers() const { return timers_; }
   const std::vector<TGLCadencer*>& Cadencers() const { return cadencers_; }
+  const std::vector<const TGLBitmapFont*>& Fonts() const { return fonts_; }
 
  protected:
   void RegisterViewer(TGLSceneViewer* viewer) { viewer_ = viewer; }
   void RegisterPanel(TPanel* panel) { panels_.push_back(panel); }
   void RegisterTimer(TTimer* timer) { timers_.push_back(timer); }
   void RegisterCadencer(TGLCadencer* cadencer) { cadencers_.push_back(cadencer); }
+  void RegisterFont(const TGLBitmapFont* font) { fonts_.push_back(font); }
 
  private:
   TGLSceneViewer* viewer_ = nullptr;
   std::vector<TPanel*> panels_;
   std::vector<TTimer*> timers_;
   std::vector<TGLCadencer*> cadencers_;
+  std::vector<const TGLBitmapFont*> fonts_;
 };
 
 // The application: owns the main form and runs the message loop over a back
@@ -153,9 +156,11 @@ class TApplication : private IModalOwner {
   void Initialize();
   std::string Title = "main";
 
-  // Builds the form, stores it in `reference`, opens its window, then runs
-  // its FormCreate. An exception from FormCreate is shown in the error box
-  // and the form stays up.
+  // Builds the form, stores it in `reference`, opens its window, loads its
+  // fonts, then runs its FormCreate. An exception from FormCreate is shown in
+  // the error box and the form stays up. So is a font that cannot be loaded,
+  // and the form then stays up without its FormCreate: like a form whose
+  // FormCreate failed, it has none of what that would have made.
   template <class F>
   void CreateForm(F*& reference) {
     auto form = std::make_unique<F>();

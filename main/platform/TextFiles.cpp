@@ -72,7 +72,15 @@ int32_t ReadIntegerFromTextFile(const std::string& gamePath) {
 }
 
 void WriteIntegerToTextFile(const std::string& gamePath, int32_t value) {
-  ReplaceFileContent(gamePath, std::to_string(value) + "\r\n");
+  try {
+    ReplaceFileContent(gamePath, std::to_string(value) + "\r\n");
+  } catch (const EInOutError& error) {
+    // The write comes at the very end, where the system's reason alone
+    // ("Permission denied") leaves the player to guess which file kept its
+    // old content.
+    throw EInOutError(error.ErrorCode, Format("Cannot write file \"%s\". %s",
+                                              {ExpandFileName(gamePath), error.Message()}));
+  }
 }
 
 }  // namespace platform

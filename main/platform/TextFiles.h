@@ -4,7 +4,8 @@
 //
 // Errors are EInOutError with the form library's codes and messages: 2
 // "File not found", 106 "Invalid numeric input", or the system's code and
-// text for anything else (a folder in the file's place, a full disk).
+// text for anything else (a folder in the file's place, a full disk); a
+// write's error also names the file.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,9 @@ int32_t ReadIntegerFromTextFile(const std::string& gamePath);
 
 // Makes the file hold `value` in decimal and a line break (CR LF), as
 // Rewrite, Writeln and CloseFile do, but replaced as a whole (see
-// ReplaceFileContent): a write that fails leaves the old content.
+// ReplaceFileContent): a write that fails leaves the old content, and its
+// error names the file: "Cannot write file \"<full path>\". <the system's
+// text>", with the system's code.
 void WriteIntegerToTextFile(const std::string& gamePath, int32_t value);
 
 }  // namespace platform

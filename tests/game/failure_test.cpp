@@ -208,7 +208,9 @@ TEST(SaveWritingTest, WriteProtectedSaveKeepsItsContent) {
     game.application->DestroyMainForm();
     errors = Shown(game, TMessageKind::Error);
   }
-  EXPECT_EQ(errors, std::vector<std::string>{"Permission denied."});
+  // The system's reason, and the file that kept its old content.
+  EXPECT_EQ(errors,
+            std::vector<std::string>{"Cannot write file \"" + save + "\". Permission denied."});
   EXPECT_EQ(dir.ReadFile("Save"), "1\r\n");
   struct stat st;
   ASSERT_EQ(::stat(save.c_str(), &st), 0);
@@ -275,7 +277,7 @@ TEST(SaveWritingTest, FailedWriteLeavesTheOldContent) {
         return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
       },
       errors));
-  EXPECT_EQ(errors, "File too large.\n");
+  EXPECT_EQ(errors, "Cannot write file \"" + dir.Path() + "/Save\". File too large.\n");
   EXPECT_EQ(dir.ReadFile("Save"), "1\r\n");
   EXPECT_EQ(FilesIn(dir.Path()), kGameFiles) << "something was left beside Save";
 }

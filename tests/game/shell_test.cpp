@@ -281,13 +281,17 @@ TEST_F(ShellTest, FailedFrameStepAfterSplashFreezesTheGame) {
   EXPECT_EQ(dir.ReadFile("Save"), "2\r\n");
 }
 
-// What makes the manager's construction fail, and the message shown.
+// What leaves the form without a manager (its construction fails, or the
+// form's font cannot be loaded, so that it is never made), and the message
+// shown.
 struct NoManagerCase {
   const char* name;
   void (*prepare)(const TempWorkDir&);
   const char* message;
   // The background was built before the failure and stays in the scene.
   bool backgroundStays = false;
+  // What the back end says when it loads a font, if it fails.
+  const char* fontError = "";
 };
 
 class NoManagerTest : public testing::TestWithParam<NoManagerCase> {};
@@ -301,8 +305,11 @@ TEST_P(NoManagerTest, GameRunsWithoutManagerAndWritesNothing) {
   const bool hadSave = dir.Exists("Save");
   const std::string oldSave = hadSave ? dir.ReadFile("Save") : "";
   {
-    HeadlessGame game;
+    HeadlessGame game(
+        [&](platform::THeadlessBackend& backend) { backend.fontError = c.fontError; });
     ASSERT_EQ(game.Manager(), nullptr);
+    // The form's one font is loaded once, at the start, whatever follows.
+    EXPECT_EQ(game.backend.fontsLoaded, std::vector<std::string>{"Trebuchet MS"});
     ASSERT_EQ(game.backend.messages.size(), 1u) << game.MessagesUtf8();
     EXPECT_EQ(game.backend.messages[0].kind, TMessageKind::Error);
     EXPECT_EQ(game.backend.messages[0].utf8, c.message);
@@ -345,7 +352,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Could not open file: Image\\gui\\back.bmp."},
                     NoManagerCase{"MissingButtonPicture",
                                   [](const TempWorkDir& d) { d.Remove("Image/GUI/button.bmp"); },
-                                  "Could not open file: Image\\GUI\\button.bmp.", true}),
+                                  "Could not open file: Image\\GUI\\button.bmp.", true},
+                    // Before the manager: a "Save" that would fail is not
+                    // even read.
+                    NoManagerCase{"FontThatCannotBeLoaded",
+                                  [](const TempWorkDir& d) { d.WriteFile("Save", "level3\r\n"); },
+                                  "Cannot open file \"/game/fonts/DejaVuSans-BoldOblique.ttf\". No "
+                                  "such file or directory.",
+                                  false,
+                                  "Cannot open file \"/game/fonts/DejaVuSans-BoldOblique.ttf\". No "
+                                  "such file or directory"}),
     [](const testing::TestParamInfo<NoManagerCase>& info) { return std::string(info.param.name); });
 
 // The system's close command ends the program like the exit button: the

@@ -7,7 +7,11 @@ namespace testsupport {
 
 // ---------------------------------------------------------------- HeadlessGame
 
-HeadlessGame::HeadlessGame() : application(std::make_unique<platform::TApplication>(backend)) {
+HeadlessGame::HeadlessGame() : HeadlessGame([](platform::THeadlessBackend&) {}) {}
+
+HeadlessGame::HeadlessGame(const std::function<void(platform::THeadlessBackend&)>& prepare)
+    : application(std::make_unique<platform::TApplication>(backend)) {
+  prepare(backend);
   platform::Application->Initialize();
   platform::Application->CreateForm(mainForm);
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,9 @@ class HeadlessGame {
   // Builds the form in the current working directory. When its FormCreate
   // fails, the error is in backend.messages and Manager() is null.
   HeadlessGame();
+  // The same, after `prepare` has set up the back end (a font that fails,
+  // say) before the form is built.
+  explicit HeadlessGame(const std::function<void(platform::THeadlessBackend&)>& prepare);
   // Destroys the form (FormDestroy writes "Save") and the application.
   ~HeadlessGame();
   HeadlessGame(const HeadlessGame&) = delete;

@@ -2,11 +2,13 @@
 // the borderless window at its place showing the menu; a start, a walk up
 // with a held key to the level box, closed with Return, and the progress
 // file written; the error box of a missing progress file, with the window
-// timers ticking inside the box's own loop.
+// timers ticking inside the box's own loop; a read-only progress file and a
+// missing fonts folder named in the error box.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -23,6 +25,7 @@ using testsupport::Rect;
 using testsupport::Screenshot;
 using testsupport::WaitUntil;
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 constexpr int kWidth = kMainFormWidth, kHeight = kMainFormHeight;
 constexpr int kStartX = testsupport::kMenuButtonX, kStartY = testsupport::kStartButtonY;
@@ -189,6 +192,84 @@ TEST_F(GameTest, MissingSaveErrorBoxWhileTheSplashTimerTicks) {
   ASSERT_TRUE(exitCode.has_value()) << "the game did not end on the close command";
   EXPECT_EQ(*exitCode, 0) << game->Output();
   EXPECT_FALSE(work_.Exists("Save")) << "a game without a manager wrote the progress file";
+}
+
+// "Save" made read-only by the player (attrib +r; Wine keeps the attribute
+// as the file's missing write permission): the game plays, and at its end
+// the error box names the file and the system's reason. The file keeps its
+// content and its attribute, and nothing is left beside it.
+TEST_F(GameTest, ReadOnlySaveIsNamedInTheBoxAtTheEnd) {
+  work_.LinkEntriesOf((Dist() / "data").string(), {"Save"});
+  work_.WriteFile("Save", "1\r\n");
+  const fs::path save = fs::path(work_.Path()) / "Save";
+  fs::permissions(save, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const auto before = FolderContents(work_.Path());
+  WineRun::Options options;
+  options.program = "main.exe";
+  options.workingDirectory = work_.Path();
+  const auto game = std::make_unique<WineRun>(options);
+  ASSERT_TRUE(game->WaitForGameWindow()) << game->Output();
+  ASSERT_TRUE(game->WaitForPicture("the menu", MenuShown, 90s)) << game->Output();
+
+  game->ClickAt(kExitX, kExitY);
+  const std::optional<unsigned long> box = game->WaitForBox(60s);
+  ASSERT_TRUE(box.has_value()) << "no error box at the end: " << game->Output();
+  EXPECT_THAT(testsupport::TopLevelWindowsTitled("main"), testing::Contains(*box))
+      << "the box has not the game's title";
+  const std::string named = "main: Cannot write file \"" + WindowsPath(save) + "\". ";
+  EXPECT_TRUE(WaitUntil([&] { return game->Stderr().find(named) != std::string::npos; }, 10s))
+      << "no line naming the file: " << game->Output();
+
+  game->Input().FocusWindow(*box);
+  ASSERT_TRUE(game->Input().Tap("Return"));
+  const std::optional<int> exitCode = game->WaitForExit(60s);
+  ASSERT_TRUE(exitCode.has_value()) << "the game did not end after the box";
+  EXPECT_EQ(*exitCode, 0) << game->Output();
+  EXPECT_EQ(FolderContents(work_.Path()), before) << "the player's folder changed";
+  EXPECT_EQ((fs::status(save).permissions() & fs::perms::owner_write), fs::perms::none)
+      << "Save is no longer read-only";
+}
+
+// Without the fonts\ folder beside the program (a copy of the zip's folder
+// with it renamed) the game's start-up error box names the font file it
+// looked for, by its full path; the game then has no menu and writes
+// nothing.
+TEST_F(GameTest, MissingFontsFolderIsNamedInTheStartUpBox) {
+  testsupport::TempDir copy;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Dist())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "data") continue;  // the game reads its data from the working folder
+    fs::copy(entry.path(), fs::path(copy.Path()) / (name == "fonts" ? "fonts.off" : name),
+             fs::copy_options::recursive);
+  }
+  work_.LinkEntriesOf((Dist() / "data").string(), {"Save"});
+  work_.WriteFile("Save", "1\r\n");
+  const auto before = FolderContents(work_.Path());
+  WineRun::Options options;
+  options.program = (fs::path(copy.Path()) / "main.exe").string();
+  options.workingDirectory = work_.Path();
+  WineRun game(options);
+  ASSERT_TRUE(game.WaitForGameWindow()) << game.Output();
+  const std::optional<unsigned long> box = game.WaitForBox(60s);
+  ASSERT_TRUE(box.has_value()) << "no error box: " << game.Output();
+  const std::string font =
+      WindowsPath(fs::path(copy.Path()) / "fonts" / "DejaVuSans-BoldOblique.ttf");
+  const std::string named = "main: Cannot open file \"" + font + "\". ";
+  EXPECT_TRUE(WaitUntil([&] { return game.Stderr().find(named) != std::string::npos; }, 10s))
+      << "no line naming " << font << ": " << game.Output();
+
+  game.Input().FocusWindow(*box);
+  ASSERT_TRUE(game.Input().Tap("Return"));
+  ASSERT_TRUE(WaitUntil([&] { return !game.Box().has_value(); }, 30s)) << "the box stayed";
+  ASSERT_TRUE(game.WaitForPicture("the splash gone", SplashGone, 30s)) << game.Output();
+  const Screenshot after = game.Capture();
+  EXPECT_FALSE(MenuShown(after)) << testsupport::KeepPicture(after, "main.exe", "no fonts");
+  ASSERT_TRUE(game.Window().RequestClose());
+  const std::optional<int> exitCode = game.WaitForExit(60s);
+  ASSERT_TRUE(exitCode.has_value()) << "the game did not end on the close command";
+  EXPECT_EQ(*exitCode, 0) << game.Output();
+  EXPECT_EQ(FolderContents(work_.Path()), before) << "the game without fonts wrote its folder";
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ class WindowsTest : public testing::Test {
 class WineRun {
  public:
   struct Options {
-    // A program of the zip's folder ("main.exe") and its arguments.
+    // A program of the zip's folder ("main.exe"), or an absolute host path
+    // (a program in a changed copy of that folder), and its arguments.
     std::string program;
     std::vector<std::string> arguments;
     // The working folder (host path); empty: a fresh folder of the run's own.

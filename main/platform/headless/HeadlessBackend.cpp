@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/Errors.h"
+
 namespace platform {
 
 void THeadlessBackend::SetKeyDown(int virtualKey, bool down) {
@@ -72,6 +74,11 @@ void THeadlessBackend::ShowMessageBox(const std::string& caption, const std::str
   queue_.erase(std::remove_if(during, queue_.end(),
                               [](const TInputEvent& e) { return e.type == TInputEvent::Mouse; }),
                queue_.end());
+}
+
+void THeadlessBackend::LoadFont(const TGLBitmapFont& font) {
+  fontsLoaded.push_back(font.FontName);
+  if (!fontError.empty()) throw Exception(fontError);
 }
 
 bool THeadlessBackend::RunFrame(double seconds) {

@@ -38,6 +38,9 @@ class THeadlessBackend : public IPlatformBackend {
   // takes no input while its box is open; close requests wait for the box;
   // key states it sets stay (they are the keyboard's, not the window's).
   std::function<void(const ShownMessage&)> onMessage;
+  // When not empty, every font fails to load with this message, as a
+  // missing font file makes the real back end fail.
+  std::string fontError;
 
   // Advances the clock by `seconds` and runs one pass of the message loop.
   // Returns false once the program has ended.
@@ -49,6 +52,8 @@ class THeadlessBackend : public IPlatformBackend {
   bool windowOpen = false;
   int windowLeft = 0, windowTop = 0, windowWidth = 0, windowHeight = 0;
   bool windowBorderless = false;
+  // The names of the fonts loaded, in order (failed ones included).
+  std::vector<std::string> fontsLoaded;
 
   // ---- IPlatformBackend
   void OpenWindow(const TForm& form) override;
@@ -64,6 +69,7 @@ class THeadlessBackend : public IPlatformBackend {
   void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
                       IModalOwner* owner) override;
   void Render(const TForm&) override { ++framesRendered; }
+  void LoadFont(const TGLBitmapFont& font) override;
 
  private:
   double clock_ = 1000.0;  // any origin; only differences matter

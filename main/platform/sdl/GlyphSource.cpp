@@ -5,9 +5,11 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/Classes.h"
 #include "platform/Errors.h"
+#include "platform/FileSystem.h"
 #include "platform/sdl/FontFiles.h"
 
 namespace platform {
@@ -22,18 +24,45 @@ struct Face {
   }
 };
 
-std::unique_ptr<Face> OpenFace(FT_Library library, const TFontFile& file, int pixelHeight) {
+// Why FreeType refused a file, for the player: a file that cannot be
+// opened gets the system's reason, as a missing picture does.
+std::string FaceError(const TFontFile& file, FT_Error error) {
+  if (!file.bytes && error == FT_Err_Cannot_Open_Resource) {
+    int openError = 0;
+    if (std::FILE* f = OpenFile(file.path, "rb", openError)) {
+      std::fclose(f);
+    } else {
+      return EFOpenError(file.path, SysErrorMessage(openError)).Message();
+    }
+  }
+  return Format("Cannot load font file \"%s\". It is not a font FreeType can read (error %s).",
+                {file.path, std::to_string(error)});
+}
+
+// The face of the file at the size; null with the reason in `why` when
+// FreeType cannot use it.
+std::unique_ptr<Face> OpenFace(FT_Library library, const TFontFile& file, int pixelHeight,
+                               std::string& why) {
   auto face = std::make_unique<Face>();
   face->file = file;
-  const FT_Error error =
+  FT_Error error =
       file.bytes
           ? FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.bytes->data()),
                                static_cast<FT_Long>(file.bytes->size()), file.index, &face->face)
           : FT_New_Face(library, file.path.c_str(), file.index, &face->face);
-  if (error) return nullptr;
-  if (FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(pixelHeight))) return nullptr;
+  if (!error) error = FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(pixelHeight));
+  if (error) {
+    why = FaceError(file, error);
+    return nullptr;
+  }
   if (file.hasMatrix) FT_Set_Transform(face->face, &face->file.matrix, nullptr);
   return face;
+}
+
+// "bold italic", "bold", "italic" or "regular": the style a font asks for.
+std::string StyleOf(const TGLBitmapFont& font) {
+  if (font.Bold) return font.Italic ? "bold italic" : "bold";
+  return font.Italic ? "italic" : "regular";
 }
 
 bool RenderWith(Face& face, uint32_t codePoint, TGlyphBitmap& out) {
@@ -77,15 +106,29 @@ TGlyphSource::TGlyphSource(const TGLBitmapFont& font) : faces_(std::make_unique<
   if (FT_Init_FreeType(&faces_->library)) throw Exception("FreeType cannot start");
   const int pixelHeight = std::clamp(font.CharHeight, 1, 256);
   auto& faces = faces_->list;
+  // The first refusal is the one to report: it names the file the font's
+  // own description led to.
+  std::string why;
+  auto add = [&](const TFontFile& file) {
+    std::string reason;
+    if (auto face = OpenFace(faces_->library, file, pixelHeight, reason))
+      faces.push_back(std::move(face));
+    else if (why.empty())
+      why = reason;
+  };
   TFontFile file;
-  if (FindFontFile(font.FontName, font, file))
-    faces.push_back(OpenFace(faces_->library, file, pixelHeight));
+  const bool found = FindFontFile(font.FontName, font, file);
+  if (found) add(file);
   // A second choice for glyphs the first file lacks (Cyrillic above all).
   TFontFile fallback;
-  if (FindFontFile("sans-serif", font, fallback) && (faces.empty() || fallback.path != file.path))
-    faces.push_back(OpenFace(faces_->library, fallback, pixelHeight));
-  faces.erase(std::remove(faces.begin(), faces.end(), nullptr), faces.end());
-  if (faces.empty()) throw Exception("no usable font file for \"" + font.FontName + "\"");
+  if (FindFontFile("sans-serif", font, fallback) && (!found || fallback.path != file.path))
+    add(fallback);
+  if (faces.empty()) {
+    if (why.empty())
+      why = Format("Cannot find a font file for \"%s\" (%s): the system has no font for it",
+                   {font.FontName, StyleOf(font)});
+    throw Exception(why);
+  }
   filePath_ = faces.front()->file.path;
   const FT_Size_Metrics& metrics = faces.front()->face->size->metrics;
   ascender_ = static_cast<int>((metrics.ascender + 63) >> 6);

@@ -85,6 +85,13 @@ TRenderer::TRenderer(const TWindowPlacement& placement) {
 
 TRenderer::~TRenderer() = default;
 
+void TRenderer::LoadFont(const TGLBitmapFont& font) {
+  const std::string key = TFontAtlas::KeyOf(font);
+  if (fonts_.count(key)) return;
+  std::unique_ptr<TFontAtlas>& atlas = fonts_[key];
+  atlas = std::make_unique<TFontAtlas>(font);
+}
+
 TFontAtlas* TRenderer::Font(const TGLBitmapFont& font) {
   std::string key = TFontAtlas::KeyOf(font);
   auto it = fonts_.find(key);

@@ -58,6 +58,10 @@ class TRenderer {
   void Render(const TForm& form, const TWindowPlacement& placement, int windowWidth,
               int windowHeight);
   const TRenderStats& Stats() const { return stats_; }
+  // Makes the font's glyphs now; raises platform::Exception naming the file
+  // (or the font) when it cannot be loaded. Its texts are then not drawn,
+  // and no second attempt is made when they would be.
+  void LoadFont(const TGLBitmapFont& font);
   // The font file used for a font description (loads it if need be); empty
   // when none could be loaded.
   std::string FontFile(const TGLBitmapFont& font);

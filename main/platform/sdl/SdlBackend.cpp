@@ -287,6 +287,13 @@ unsigned long TSdlBackend::NativeWindowId() const {
   return system_ ? system_->NativeWindowId() : 0;
 }
 
+void TSdlBackend::LoadFont(const TGLBitmapFont& font) {
+  if (!window_ || !renderer_)
+    throw Exception("no window to draw the font \"" + font.FontName + "\" in");
+  SDL_GL_MakeCurrent(window_, context_);
+  renderer_->LoadFont(font);
+}
+
 std::string TSdlBackend::FontFile(const TGLBitmapFont& font) {
   if (!window_ || !renderer_) return {};
   SDL_GL_MakeCurrent(window_, context_);

@@ -58,6 +58,7 @@ class TSdlBackend : public IPlatformBackend {
   void ShowMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
                       IModalOwner* owner) override;
   void Render(const TForm& form) override;
+  void LoadFont(const TGLBitmapFont& font) override;
 
   // ---- for tests and benchmarks
   // Draws the form as Render does and returns the picture.

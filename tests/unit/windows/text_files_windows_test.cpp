@@ -49,6 +49,24 @@ TEST_P(RefusedReplaceTest, FailsWithTheSystemsErrorAndLeavesNothing) {
   SetFileAttributesW(L"Save", FILE_ATTRIBUTE_NORMAL);
 }
 
+// The progress file's write says which file it could not write: the full
+// path, then the system's text, with the system's code.
+TEST_P(RefusedReplaceTest, ProgressFileWriteNamesTheFile) {
+  const RefusedCase& c = GetParam();
+  TempWorkDir dir;
+  c.prepare(dir);
+  const std::string fullPath = (std::filesystem::current_path() / c.file).string();
+  try {
+    platform::WriteIntegerToTextFile(c.file, 5);
+    ADD_FAILURE() << "the write succeeded";
+  } catch (const platform::EInOutError& error) {
+    EXPECT_EQ(error.ErrorCode, static_cast<int>(c.error));
+    EXPECT_EQ(error.Message(), "Cannot write file \"" + fullPath + "\". " +
+                                   platform::SysErrorMessage(static_cast<int>(c.error)));
+  }
+  SetFileAttributesW(L"Save", FILE_ATTRIBUTE_NORMAL);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Places, RefusedReplaceTest,
     testing::Values(RefusedCase{"FolderInItsPlace",

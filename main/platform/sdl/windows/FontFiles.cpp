@@ -41,12 +41,9 @@ const char* FaceFileName(const TGLBitmapFont& font) {
 bool FindFontFile(const std::string& /*family*/, const TGLBitmapFont& font, TFontFile& out) {
   out = {};
   out.path = ProgramFolder() + "fonts\\" + FaceFileName(font);
-  try {
-    // Read here, not by FreeType, which opens files by their 8-bit name.
-    out.bytes = std::make_shared<const std::string>(ReadWholeFile(out.path));
-  } catch (const std::exception& error) {
-    throw Exception(std::string("the game's font file is missing: ") + error.what());
-  }
+  // Read here, not by FreeType, which opens files by their 8-bit name. A
+  // missing file fails as a missing picture does, naming its full path.
+  out.bytes = std::make_shared<const std::string>(ReadWholeFile(out.path));
   return true;
 }
 
