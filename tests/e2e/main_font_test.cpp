@@ -47,7 +47,8 @@ void CloseTheGameWithoutManager(MainRun& run) {
   ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
   // Without a menu the viewer shows nothing but its light grey once the
   // dark splash is gone: no menu ground, no button.
-  ASSERT_TRUE(run.WaitForPicture("the plain viewer, without splash or menu", [](const Screenshot& s) {
+  ASSERT_TRUE(run.WaitForPicture("the plain viewer, without splash or menu", [](const Screenshot&
+                                                                                    s) {
     const Rect all{0, 0, kWidth, kHeight};
     return s.Count(all, [](Pixel p) { return p.r < 200 || p.g < 200 || p.b < 200; }) == 0;
   })) << run.Stderr();
@@ -95,8 +96,9 @@ TEST(MainFontTest, FontWithNoFileAtAllIsNamedByNameAndStyle) {
   ASSERT_TRUE(run.WaitForWindow()) << run.Stderr();
   ASSERT_TRUE(WaitUntil(
       [&] {
-        return run.Stderr().find("main: Cannot find a font file for \"Trebuchet MS\" (bold "
-                                 "italic)") != std::string::npos;
+        return run.Stderr().find(
+                   "main: Cannot find a font file for \"Trebuchet MS\" (bold "
+                   "italic)") != std::string::npos;
       },
       30s))
       << run.Stderr();
