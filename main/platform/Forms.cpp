@@ -100,6 +100,10 @@ void TApplication::ShowException(const std::exception& error) {
   // for each, for logs and bug reports.
   const std::string line = OneLine(Title, text);
   std::fwrite(line.data(), 1, line.size(), stderr);
+  // Windows' C library buffers a standard error that is a file or a pipe:
+  // the line is to be there while the box is open, and if the program never
+  // gets past it.
+  std::fflush(stderr);
   ShowBox(Title, text, TMessageKind::Error);
 }
 

@@ -194,31 +194,49 @@ TEST_F(GameTest, MissingSaveErrorBoxWhileTheSplashTimerTicks) {
   EXPECT_FALSE(work_.Exists("Save")) << "a game without a manager wrote the progress file";
 }
 
-// "Save" made read-only by the player (attrib +r; Wine keeps the attribute
-// as the file's missing write permission): the game plays, and at its end
-// the error box names the file and the system's reason. The file keeps its
-// content and its attribute, and nothing is left beside it.
+// The game as the launcher starts it from a console (its programs get the
+// console's handles: a window program started by Wine alone has no standard
+// error), with `localAppData` as %LOCALAPPDATA%; `program` is the launcher
+// of the zip's folder or of a changed copy of it.
+std::unique_ptr<WineRun> StartThroughTheLauncher(const std::string& localAppData,
+                                                 const std::string& program) {
+  WineRun::Options options;
+  options.program = program;
+  options.localAppData = localAppData;
+  return std::make_unique<WineRun>(options);
+}
+
+// Whether the game's one line for its error box came out: "main: " and the
+// box's text, which starts with `text`.
+bool SaidOnItsOutput(const WineRun& game, const std::string& text) {
+  return (game.Stdout() + game.Stderr()).find("main: " + text) != std::string::npos;
+}
+
+// "Save" in the game folder made read-only by the player (attrib +r; Wine
+// keeps the attribute as the file's missing write permission): the game
+// plays, and at its end the error box names the file with the system's
+// reason. The file keeps its content and its attribute, and nothing is left
+// beside it.
 TEST_F(GameTest, ReadOnlySaveIsNamedInTheBoxAtTheEnd) {
-  work_.LinkEntriesOf((Dist() / "data").string(), {"Save"});
-  work_.WriteFile("Save", "1\r\n");
-  const fs::path save = fs::path(work_.Path()) / "Save";
+  testsupport::TempDir localAppData;
+  const fs::path save = fs::path(localAppData.Path()) / "alkash-street" / "Save";
+  fs::create_directories(save.parent_path());
+  testsupport::WriteWhole(save, "1\r\n");
   fs::permissions(save, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  const auto before = FolderContents(work_.Path());
-  WineRun::Options options;
-  options.program = "main.exe";
-  options.workingDirectory = work_.Path();
-  const auto game = std::make_unique<WineRun>(options);
+  const std::unique_ptr<WineRun> game =
+      StartThroughTheLauncher(localAppData.Path(), "alkash-street.exe");
   ASSERT_TRUE(game->WaitForGameWindow()) << game->Output();
   ASSERT_TRUE(game->WaitForPicture("the menu", MenuShown, 90s)) << game->Output();
+  const auto before = FolderContents(save.parent_path());
 
   game->ClickAt(kExitX, kExitY);
   const std::optional<unsigned long> box = game->WaitForBox(60s);
   ASSERT_TRUE(box.has_value()) << "no error box at the end: " << game->Output();
   EXPECT_THAT(testsupport::TopLevelWindowsTitled("main"), testing::Contains(*box))
       << "the box has not the game's title";
-  const std::string named = "main: Cannot write file \"" + WindowsPath(save) + "\". ";
-  EXPECT_TRUE(WaitUntil([&] { return game->Stderr().find(named) != std::string::npos; }, 10s))
+  const std::string named = "Cannot write file \"" + WindowsPath(save) + "\". ";
+  EXPECT_TRUE(WaitUntil([&] { return SaidOnItsOutput(*game, named); }, 20s))
       << "no line naming the file: " << game->Output();
 
   game->Input().FocusWindow(*box);
@@ -226,12 +244,12 @@ TEST_F(GameTest, ReadOnlySaveIsNamedInTheBoxAtTheEnd) {
   const std::optional<int> exitCode = game->WaitForExit(60s);
   ASSERT_TRUE(exitCode.has_value()) << "the game did not end after the box";
   EXPECT_EQ(*exitCode, 0) << game->Output();
-  EXPECT_EQ(FolderContents(work_.Path()), before) << "the player's folder changed";
-  EXPECT_EQ((fs::status(save).permissions() & fs::perms::owner_write), fs::perms::none)
+  EXPECT_EQ(FolderContents(save.parent_path()), before) << "the game folder changed";
+  EXPECT_EQ(fs::status(save).permissions() & fs::perms::owner_write, fs::perms::none)
       << "Save is no longer read-only";
 }
 
-// Without the fonts\ folder beside the program (a copy of the zip's folder
+// Without the fonts\ folder beside the programs (a copy of the zip's folder
 // with it renamed) the game's start-up error box names the font file it
 // looked for, by its full path; the game then has no menu and writes
 // nothing.
@@ -239,37 +257,34 @@ TEST_F(GameTest, MissingFontsFolderIsNamedInTheStartUpBox) {
   testsupport::TempDir copy;
   for (const fs::directory_entry& entry : fs::directory_iterator(Dist())) {
     const std::string name = entry.path().filename().string();
-    if (name == "data") continue;  // the game reads its data from the working folder
     fs::copy(entry.path(), fs::path(copy.Path()) / (name == "fonts" ? "fonts.off" : name),
              fs::copy_options::recursive);
   }
-  work_.LinkEntriesOf((Dist() / "data").string(), {"Save"});
-  work_.WriteFile("Save", "1\r\n");
-  const auto before = FolderContents(work_.Path());
-  WineRun::Options options;
-  options.program = (fs::path(copy.Path()) / "main.exe").string();
-  options.workingDirectory = work_.Path();
-  WineRun game(options);
-  ASSERT_TRUE(game.WaitForGameWindow()) << game.Output();
-  const std::optional<unsigned long> box = game.WaitForBox(60s);
-  ASSERT_TRUE(box.has_value()) << "no error box: " << game.Output();
+  testsupport::TempDir localAppData;
+  const std::unique_ptr<WineRun> game = StartThroughTheLauncher(
+      localAppData.Path(), (fs::path(copy.Path()) / "alkash-street.exe").string());
+  ASSERT_TRUE(game->WaitForGameWindow()) << game->Output();
+  const std::optional<unsigned long> box = game->WaitForBox(60s);
+  ASSERT_TRUE(box.has_value()) << "no error box: " << game->Output();
   const std::string font =
       WindowsPath(fs::path(copy.Path()) / "fonts" / "DejaVuSans-BoldOblique.ttf");
-  const std::string named = "main: Cannot open file \"" + font + "\". ";
-  EXPECT_TRUE(WaitUntil([&] { return game.Stderr().find(named) != std::string::npos; }, 10s))
-      << "no line naming " << font << ": " << game.Output();
+  EXPECT_TRUE(
+      WaitUntil([&] { return SaidOnItsOutput(*game, "Cannot open file \"" + font + "\". "); }, 20s))
+      << "no line naming " << font << ": " << game->Output();
+  const fs::path gameFolder = fs::path(localAppData.Path()) / "alkash-street";
+  const auto before = FolderContents(gameFolder);
 
-  game.Input().FocusWindow(*box);
-  ASSERT_TRUE(game.Input().Tap("Return"));
-  ASSERT_TRUE(WaitUntil([&] { return !game.Box().has_value(); }, 30s)) << "the box stayed";
-  ASSERT_TRUE(game.WaitForPicture("the splash gone", SplashGone, 30s)) << game.Output();
-  const Screenshot after = game.Capture();
+  game->Input().FocusWindow(*box);
+  ASSERT_TRUE(game->Input().Tap("Return"));
+  ASSERT_TRUE(WaitUntil([&] { return !game->Box().has_value(); }, 30s)) << "the box stayed";
+  ASSERT_TRUE(game->WaitForPicture("the splash gone", SplashGone, 30s)) << game->Output();
+  const Screenshot after = game->Capture();
   EXPECT_FALSE(MenuShown(after)) << testsupport::KeepPicture(after, "main.exe", "no fonts");
-  ASSERT_TRUE(game.Window().RequestClose());
-  const std::optional<int> exitCode = game.WaitForExit(60s);
+  ASSERT_TRUE(game->Window().RequestClose());
+  const std::optional<int> exitCode = game->WaitForExit(60s);
   ASSERT_TRUE(exitCode.has_value()) << "the game did not end on the close command";
-  EXPECT_EQ(*exitCode, 0) << game.Output();
-  EXPECT_EQ(FolderContents(work_.Path()), before) << "the game without fonts wrote its folder";
+  EXPECT_EQ(*exitCode, 0) << game->Output();
+  EXPECT_EQ(FolderContents(gameFolder), before) << "the game without fonts wrote its folder";
 }
 
 }  // namespace
