@@ -139,7 +139,9 @@ TEST_P(PasserByLeavingTest, LeavesOnlyBelowMinusTwenty) {
   // put it, and that step has already judged it.
   const std::vector<TGameObject*> citizens = AllOf<TCitizen>(*game);
   ASSERT_EQ(citizens.size(), c.stays ? 1u : 0u);
-  if (c.stays) EXPECT_FLOAT_EQ(citizens[0]->Y(), std::stof(c.posY));
+  if (c.stays) {
+    EXPECT_FLOAT_EQ(citizens[0]->Y(), std::stof(c.posY));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, PasserByLeavingTest,

@@ -226,7 +226,9 @@ TEST_F(LauncherLevelTest, ALevelIsCheckedBeforeItIsPlayed) {
     EXPECT_EQ(code, c.code) << err;
     for (const std::string& part : c.says)
       EXPECT_TRUE(Contains(err, part)) << part << " not in\n" << err;
-    if (c.says.empty()) EXPECT_EQ(err, "");
+    if (c.says.empty()) {
+      EXPECT_EQ(err, "");
+    }
     EXPECT_FALSE(Contains(err, " objects, Y ")) << "the checker's summary is not the player's";
     EXPECT_EQ(fs::exists(started), c.plays) << c.level;
     EXPECT_TRUE(fs::is_empty(Sandbox() / "tmp")) << "a scratch folder stayed";
