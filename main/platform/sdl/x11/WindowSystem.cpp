@@ -102,6 +102,10 @@ void TWindowSystem::RunMessageBox(const std::string& caption, const std::string&
   box.Run(owner, after);
 }
 
+// The box is a window of its own; frames are paced by the game.
+void TWindowSystem::DrawOver(int /*width*/, int /*height*/) {}
+void TWindowSystem::Presented() {}
+
 unsigned long TWindowSystem::NativeWindowId() const {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
