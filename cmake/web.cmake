@@ -17,9 +17,12 @@ set_target_properties(PkgConfig::FREETYPE PROPERTIES
 # The game reports its errors by exceptions: emscripten catches none unless
 # asked. WebGL 2 is the GL ES 3.0 the renderer's profile names.
 add_compile_options(-fexceptions)
+# What SDL2 built outside emscripten's ports needs at its link: two of
+# emscripten's JavaScript functions, whose names begin with a "$" no build
+# tool passes on unharmed, so they come from a file.
+file(WRITE ${CMAKE_BINARY_DIR}/sdl2-library-functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  # What SDL2 built outside emscripten's ports needs at its link.
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']")
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl2-library-functions.json)
 
 # The page: the program (js, wasm), its data packed for emscripten's file
 # system at /data, the page itself, and the licences, in one folder,
@@ -50,7 +53,7 @@ function(add_web_page target)
     # put aside while the page runs (Asyncify); SDL's own swap sleeps through
     # a function pointer, so every function may be on that stack.
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-    -lidbfs.js "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']"
+    -lidbfs.js -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency
     --exclude-file ${data}/.staged --preload-file ${data}@/data)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${data}/.staged)
 

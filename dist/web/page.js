@@ -195,8 +195,9 @@
 
   // ------------------------------------------------------------ loading
   function failed(what) {
+    const during = running ? 'The game stopped: ' : 'The game could not be loaded: ';
     running = false;
-    showMessage('The game could not be loaded: ' + what + '. Reload the page to try again.');
+    showMessage(during + what + '. Reload the page to try again.');
   }
   window.Module = {
     canvas: canvas,
@@ -232,9 +233,9 @@
     },
     onAbort: what => failed(String(what)),
   };
+  // A script that fails while loading leaves no blank page behind.
   addEventListener('error', event => {
-    if (document.body.dataset.state !== 'running' && !$('message').hidden) return;
-    if (!running) failed(event.message || 'a script failed');
+    if (!running && $('message').hidden) failed(event.message || 'a script failed');
   });
   const script = document.createElement('script');
   script.src = 'main.js';

@@ -73,6 +73,7 @@ class Browser:
         self.listeners = []
         self.reader = None
         self.console = []
+        self.drained = None
 
     async def __aenter__(self):
         await self.start()
@@ -100,7 +101,7 @@ class Browser:
             m = re.search(r"DevTools listening on ws://[^:]+:(\d+)/", line)
             if m:
                 # The rest of its output is not ours to read, but must not fill the pipe.
-                threading_drain(self.process.stderr)
+                self.drained = threading_drain(self.process.stderr)
                 return int(m.group(1))
             if time.monotonic() > end:
                 break
@@ -118,6 +119,9 @@ class Browser:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 await asyncio.to_thread(self.process.wait)
+            if self.drained:
+                self.drained.join(20)
+            self.process.stderr.close()
         if self.own_profile:
             shutil.rmtree(self.profile, ignore_errors=True)
 
@@ -247,4 +251,6 @@ def threading_drain(stream):
         for _ in stream:
             pass
 
-    threading.Thread(target=drain, daemon=True).start()
+    thread = threading.Thread(target=drain, daemon=True)
+    thread.start()
+    return thread

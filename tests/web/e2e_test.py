@@ -85,6 +85,11 @@ class WebGameTest(unittest.IsolatedAsyncioTestCase):
     def tearDownClass(cls):
         cls.server.close()
 
+    async def asyncSetUp(self):
+        # The test's own reading of pictures takes a while between awaits;
+        # asyncio's debug mode would call each of those slow.
+        asyncio.get_running_loop().slow_callback_duration = 60
+
     def keep(self, name):
         return os.path.join(KEEP, f"web-{self._testMethodName}-{name}.png")
 
@@ -117,21 +122,16 @@ class WebGameTest(unittest.IsolatedAsyncioTestCase):
             await release()
 
     async def test_menu_is_the_linux_menu(self):
-        from PIL import Image
+        from PIL import Image, ImageChops
         from devtools import Picture
         reference = Picture(Image.open(os.path.join(HERE, "reference", "menu.png")))
         async with Browser() as browser:
             menu = await self.open_game(browser)
             # The splash timer has run; the menu holds still from here.
             self.assertEqual((menu.width, menu.height), (WIDTH, HEIGHT))
-            differing = worst = 0
-            for y in range(HEIGHT):
-                for x in range(WIDTH):
-                    a, b = menu.at(x, y), reference.at(x, y)
-                    d = max(abs(a[i] - b[i]) for i in range(3))
-                    if d:
-                        differing += 1
-                        worst = max(worst, d)
+            difference = ImageChops.difference(menu.image, reference.image)
+            worst = max(high for _, high in difference.getextrema())
+            differing = sum(n for n, c in difference.getcolors(WIDTH * HEIGHT) if c != (0, 0, 0))
             if differing:
                 menu.save(self.keep("menu"))
             # Mesa and SwiftShader rasterise the same texels; the text's

@@ -15,8 +15,8 @@ namespace platform {
 
 std::to_chars_result FloatToFixedChars(char* first, char* last, float value, int digits) {
   const int room = static_cast<int>(last - first);
-  const int n = std::snprintf(first, static_cast<size_t>(room), "%.*f", digits,
-                              static_cast<double>(value));
+  const int n =
+      std::snprintf(first, static_cast<size_t>(room), "%.*f", digits, static_cast<double>(value));
   if (n < 0 || n >= room) return {last, std::errc::value_too_large};
   return {first + n, std::errc()};
 }

@@ -11,7 +11,7 @@ EM_ASYNC_JS(void, alkash_pause, (int ms), {
   if (page && page.pause) {
     await page.pause(ms);
   } else {
-    await new Promise(resolve => setTimeout(resolve, Math.max(ms, 0)));
+    await new Promise(resolve = > setTimeout(resolve, Math.max(ms, 0)));
   }
 });
 
