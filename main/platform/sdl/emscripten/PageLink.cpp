@@ -5,13 +5,15 @@
 namespace {
 
 // The page's side is Module.alkash (dist/web/page.js); without a page (a
-// bare run of the program) frames come from the browser's timer.
+// bare run of the program) frames come from the browser's timer. The
+// bodies are JavaScript, which clang-format would lay out as C++.
+// clang-format off
 EM_ASYNC_JS(void, alkash_pause, (int ms), {
   const page = Module.alkash;
   if (page && page.pause) {
     await page.pause(ms);
   } else {
-    await new Promise(resolve = > setTimeout(resolve, Math.max(ms, 0)));
+    await new Promise(resolve => setTimeout(resolve, Math.max(ms, 0)));
   }
 });
 
@@ -26,6 +28,7 @@ EM_JS(void, alkash_program_ended, (), {
   const page = Module.alkash;
   if (page && page.programEnded) page.programEnded();
 });
+// clang-format on
 
 }  // namespace
 
