@@ -171,6 +171,27 @@ class WebGameTest(unittest.IsolatedAsyncioTestCase):
             self.assertNotEqual(first.crop_bytes(world), second.crop_bytes(world),
                                 "Start after the reload shows level 1 again")
 
+    async def test_start_over_ends_the_game_and_keeps_the_old_progress_beside(self):
+        async with Browser() as browser:
+            await self.open_game(browser)
+            await browser.click(*EXIT)
+            await browser.wait_for("the game's end", "document.body.dataset.state === 'ended'")
+            # A player who has come as far as level 3.
+            await browser.evaluate("""new Promise(r => { FS.writeFile('/progress/Save', '3\\r\\n');
+                                      FS.syncfs(false, () => r(0)); })""")
+            await browser.reload()
+            await browser.wait_picture("the menu at level 3", menu_shown, 90, keep=self.keep("menu3"))
+            # "Start over" while the game runs: the game is asked to end (it
+            # writes its progress as it would on a closed page), then the
+            # page starts afresh.
+            loaded = browser.wait_event("Page.loadEventFired", 90)
+            await browser.evaluate("document.getElementById('reset').click()")
+            await loaded
+            await browser.wait_picture("the menu after starting over", menu_shown, 90, keep=self.keep("over"))
+            self.assertEqual(await self.stored_save(browser), "1\r\n")
+            self.assertEqual(await browser.evaluate("FS.readFile('/progress/Save.old', {encoding: 'utf8'})"),
+                             "3\r\n")
+
     async def test_damaged_save_shows_the_error_box_with_the_splash_timer_ticking(self):
         async with Browser() as browser:
             await self.open_game(browser)
