@@ -86,13 +86,31 @@
   });
 
   // The program wrote a file: the storage follows, one update after another.
+  // A page that is going gets no more turns of its own: there the file goes
+  // into IndexedDB within this one (put as IDBFS keeps it), for the browser
+  // to finish if it still will.
+  let leaving = false;
   page.storeFiles = () => {
+    if (leaving) storeProgressNow();
     storing = storing.then(() => new Promise(resolve => FS.syncfs(false, error => {
       if (error) console.error('alkash-street: the progress was not stored:', error);
       resolve();
     })));
     return storing;
   };
+  function storeProgressNow() {
+    try {
+      const db = IDBFS.dbs[PROGRESS], save = PROGRESS + '/Save';
+      if (!db || !exists(save)) return;
+      const stat = FS.stat(save);
+      const transaction = db.transaction(['FILE_DATA'], 'readwrite');
+      transaction.objectStore('FILE_DATA').put(
+          {timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(save)}, save);
+      if (transaction.commit) transaction.commit();
+    } catch (error) {
+      console.error('alkash-street: the progress was not stored:', error);
+    }
+  }
 
   page.programEnded = () => {
     running = false;
@@ -109,7 +127,11 @@
   }
   // Leaving, closing or reloading the page ends the game: its progress is
   // written then. The browser may close the page before the storage has it.
-  addEventListener('pagehide', () => { if (running) endProgram(); });
+  addEventListener('pagehide', () => {
+    if (!running) return;
+    leaving = true;
+    endProgram();
+  });
 
   // ------------------------------------------------------------ progress
   const PROGRESS = '/progress';

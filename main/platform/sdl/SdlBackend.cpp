@@ -188,7 +188,8 @@ void TSdlBackend::WaitEvent(double seconds) {
   int ms = static_cast<int>(std::ceil(std::min(seconds, 3600.0) * 1000));
   SDL_Event e;
   // Keep what arrived for the next PollEvent rather than losing it.
-  if (SDL_WaitEventTimeout(&e, ms) == 1) pending_.push_back(e);
+  const bool arrived = system_ ? system_->WaitEvent(e, ms) : SDL_WaitEventTimeout(&e, ms) == 1;
+  if (arrived) pending_.push_back(e);
 }
 
 bool TSdlBackend::IsKeyDown(int virtualKey) { return system_ && system_->IsKeyDown(virtualKey); }

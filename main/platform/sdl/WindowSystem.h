@@ -41,6 +41,9 @@ class TWindowSystem {
 
   // Moves every event the window system has made so far into SDL's queue.
   void Gather();
+  // Waits up to `ms` milliseconds for an event and takes it; false when none
+  // came.
+  bool WaitEvent(SDL_Event& event, int ms);
 
   // Shows the box, owned by the game window, and returns once it is
   // answered; `owner` (may be null) keeps the timers meanwhile. The game

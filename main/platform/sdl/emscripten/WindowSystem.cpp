@@ -16,8 +16,10 @@
 
 namespace platform {
 
-// Emscripten's own driver is the only one.
-void ChooseVideoDriver() {}
+// Emscripten's own driver is the only one. SDL would give the thread back
+// to the page at each swap and delay of its own, in pauses the page cannot
+// end early; the program's pauses are all PausePage's instead.
+void ChooseVideoDriver() { SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0"); }
 
 struct TWindowSystem::TState {
   SDL_Window* window = nullptr;
@@ -56,6 +58,13 @@ void TWindowSystem::Gather() {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
   }
+}
+
+bool TWindowSystem::WaitEvent(SDL_Event& event, int ms) {
+  if (SDL_PollEvent(&event) == 1) return true;
+  PausePage(ms);
+  Gather();
+  return SDL_PollEvent(&event) == 1;
 }
 
 void TWindowSystem::RunMessageBox(const std::string& caption, const std::string& text,
