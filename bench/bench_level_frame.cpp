@@ -132,11 +132,11 @@ class QuadFloor {
   // width (and as often over its height as keeps it square).
   QuadFloor(int size, float across, GLint minFilter) : size_(size), across_(across) {
     const char* vs =
-        "#version 330 core\nout vec2 uv;\nvoid main() {\n"
+        "out vec2 uv;\nvoid main() {\n"
         "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
         "  uv = p;\n  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n}\n";
     const char* fs =
-        "#version 330 core\nin vec2 uv;\nuniform sampler2D t;\nout vec4 o;\n"
+        "in vec2 uv;\nuniform sampler2D t;\nout vec4 o;\n"
         "uniform vec2 repeats;\n"
         "void main() { vec4 c = texture(t, uv * repeats); if (c.a < 0.5) discard; o = c; }\n";
     program_ = platform::gl::BuildProgram(vs, fs);

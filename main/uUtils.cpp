@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/Errors.h"
+#include "platform/NumberText.h"
 
 std::string UpperCaseAscii(std::string_view text) {
   std::string result(text);
@@ -22,8 +23,8 @@ std::string UpperCaseAscii(std::string_view text) {
 std::string FloatToFixedText(float value, int digits) {
   if (digits < 0) digits = 0;
   std::string buffer(64 + static_cast<size_t>(digits), '\0');
-  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                 std::chars_format::fixed, digits);
+  auto [end, ec] =
+      platform::FloatToFixedChars(buffer.data(), buffer.data() + buffer.size(), value, digits);
   if (ec != std::errc()) return std::string();  // cannot happen: the buffer holds any float
   buffer.resize(static_cast<size_t>(end - buffer.data()));
   if (!buffer.empty() && buffer[0] == '-' && buffer.find_first_not_of("-0.") == std::string::npos)
@@ -72,7 +73,8 @@ bool BelowOne(std::string_view number) {
 // where the mantissa is digits with at most one "." and at least one digit
 // somewhere ("5.", ".5" and "5" are numbers; "." alone is not). An exponent
 // needs at least one digit. Only the space byte counts as a space. The
-// checked text then goes to std::from_chars, which never looks at the locale.
+// checked text then goes to FloatFromChars (std::from_chars's rules), which
+// never looks at the locale.
 // A magnitude beyond the largest float is refused; one below the smallest
 // float becomes zero (or the nearest subnormal), like any rounding.
 float StrToFloatDot(std::string_view text) {
@@ -116,7 +118,7 @@ float StrToFloatDot(std::string_view text) {
   const char* first = text.data() + numberStart;
   const char* last = text.data() + numberEnd;
   float value = 0.0f;
-  auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  auto [ptr, ec] = platform::FloatFromChars(first, last, value);
   if (ec == std::errc::result_out_of_range) {
     if (!BelowOne(std::string_view(first, static_cast<size_t>(last - first)))) RefuseFloat(text);
     value = 0.0f;  // too small for a float: it rounds to zero

@@ -127,7 +127,9 @@ int64_t TFileStream::CurrentPosition() const {
 
 bool TFileStream::Refill() {
   int64_t pos = CurrentPosition();
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kBufferSize);
+  // Left unfilled: every byte read from it is one the file gave. (Spelt out:
+  // emscripten's C++ library has no make_unique_for_overwrite.)
+  if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
   const int64_t n = ReadStreamFileAt(file_, buffer_.get(), kBufferSize, pos);
   bufferStart_ = pos;
   if (n <= 0) {

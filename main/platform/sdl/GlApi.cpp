@@ -11,7 +11,9 @@ namespace {
 
 GLuint Compile(GLenum type, const char* source) {
   GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
+  // The system's language version and precision come first.
+  const char* parts[2] = {Profile().shaderHeader, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

@@ -12,8 +12,7 @@ namespace platform {
 
 namespace {
 
-const char* kVertexShader = R"(#version 330 core
-layout(location = 0) in vec4 aRect;
+const char* kVertexShader = R"(layout(location = 0) in vec4 aRect;
 layout(location = 1) in vec4 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aZRef;
@@ -54,8 +53,7 @@ std::string FragmentShader(int32_t mode) {
       "vec4 t = texture(uTex, Uv()); vec4 c = vec4(vColor.rgb * (vec3(1.0) - t.rgb), vColor.a * "
       "t.a);",
   };
-  return std::string(R"(#version 330 core
-uniform sampler2D uTex;
+  return std::string(R"(uniform sampler2D uTex;
 flat in vec2 vAt;
 flat in vec2 vUvAt;
 flat in vec2 vUvPerPixel;

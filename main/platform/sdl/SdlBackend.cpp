@@ -69,9 +69,10 @@ void TSdlBackend::OpenWindow(const TForm& form) {
   // SDL_QUIT then only means the program is asked to end (a signal), to
   // which a message box gives way.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  const gl::TProfile& profile = gl::Profile();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, profile.major);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, profile.minor);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, profile.sdlProfileMask);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -96,7 +97,8 @@ void TSdlBackend::OpenWindow(const TForm& form) {
   if (!context_) {
     std::string error = SDL_GetError();
     CloseWindow();
-    throw Exception("cannot draw with OpenGL 3.3: " + error);
+    throw Exception("cannot draw with OpenGL " + std::to_string(profile.major) + "." +
+                    std::to_string(profile.minor) + ": " + error);
   }
   SDL_GL_MakeCurrent(window_, context_);
   SDL_GL_SetSwapInterval(0);  // frames are paced by the game, not the display
@@ -186,7 +188,8 @@ void TSdlBackend::WaitEvent(double seconds) {
   int ms = static_cast<int>(std::ceil(std::min(seconds, 3600.0) * 1000));
   SDL_Event e;
   // Keep what arrived for the next PollEvent rather than losing it.
-  if (SDL_WaitEventTimeout(&e, ms) == 1) pending_.push_back(e);
+  const bool arrived = system_ ? system_->WaitEvent(e, ms) : SDL_WaitEventTimeout(&e, ms) == 1;
+  if (arrived) pending_.push_back(e);
 }
 
 bool TSdlBackend::IsKeyDown(int virtualKey) { return system_ && system_->IsKeyDown(virtualKey); }
@@ -259,6 +262,8 @@ void TSdlBackend::Draw(const TForm& form, TFrame* capture) {
   }
   if (placement_.Scaled())
     glBindFramebuffer(GL_FRAMEBUFFER, 0);  // also when drawing failed half-way
+  // What the window system paints over the game (the browser's message box).
+  if (system_) system_->DrawOver(width, height);
   if (capture) {
     capture->Width = width;
     capture->Height = height;
@@ -273,6 +278,7 @@ void TSdlBackend::Draw(const TForm& form, TFrame* capture) {
                   &bottomUp[static_cast<size_t>(height - 1 - y) * row], row);
   }
   SDL_GL_SwapWindow(window_);
+  if (system_) system_->Presented();
 }
 
 void TSdlBackend::SetTrimming(bool on) {

@@ -1,5 +1,5 @@
-// What the window system under SDL decides, one file per system (x11/ and
-// windows/; CMake picks one): which video driver to ask for, the physical
+// What the window system under SDL decides, one file per system (x11/,
+// windows/ and emscripten/; CMake picks one): which video driver to ask for, the physical
 // keyboard, the message box and its loop, the window's native name. The rest
 // of the back end (SdlBackend, the renderer) is the same everywhere.
 #pragma once
@@ -41,6 +41,9 @@ class TWindowSystem {
 
   // Moves every event the window system has made so far into SDL's queue.
   void Gather();
+  // Waits up to `ms` milliseconds for an event and takes it; false when none
+  // came.
+  bool WaitEvent(SDL_Event& event, int ms);
 
   // Shows the box, owned by the game window, and returns once it is
   // answered; `owner` (may be null) keeps the timers meanwhile. The game
@@ -49,6 +52,14 @@ class TWindowSystem {
   // box can be shown.
   void RunMessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
                      IModalOwner* owner, std::list<SDL_Event>& after);
+
+  // Paints what the window system shows over the game in the drawn frame,
+  // before it is read back or presented (the browser's message box, which
+  // lies inside the game's canvas); nothing on systems with windows.
+  void DrawOver(int width, int height);
+  // A frame has been presented: where the program shares its thread with
+  // the page (the browser), it waits here for the page's next frame.
+  void Presented();
 
   // The window system's id of the game window (an X11 window id, a HWND).
   unsigned long NativeWindowId() const;

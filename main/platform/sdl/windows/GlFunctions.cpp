@@ -22,4 +22,9 @@ void LoadFunctions() {
 #undef PLATFORM_GL_LOAD
 }
 
+const TProfile& Profile() {
+  static const TProfile profile{3, 3, SDL_GL_CONTEXT_PROFILE_CORE, "#version 330 core\n", true};
+  return profile;
+}
+
 }  // namespace platform::gl

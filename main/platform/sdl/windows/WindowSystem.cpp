@@ -149,6 +149,14 @@ void TWindowSystem::RunMessageBox(const std::string& caption, const std::string&
   if (answer == 0) throw Exception(SysErrorMessage(static_cast<int>(error)));
 }
 
+bool TWindowSystem::WaitEvent(SDL_Event& event, int ms) {
+  return SDL_WaitEventTimeout(&event, ms) == 1;
+}
+
+// The box is a window of its own; frames are paced by the game.
+void TWindowSystem::DrawOver(int /*width*/, int /*height*/) {}
+void TWindowSystem::Presented() {}
+
 unsigned long TWindowSystem::NativeWindowId() const {
   return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(state_->handle));
 }

@@ -10,17 +10,11 @@
 
 #include <SDL_scancode.h>
 
+#include "platform/sdl/VirtualKeys.h"
+
 struct _XDisplay;
 
 namespace platform {
-
-// The scancode of the physical key a virtual-key code names (the US layout's
-// places for letters and digits); SDL_SCANCODE_UNKNOWN for codes without one.
-SDL_Scancode ScancodeOfVirtualKey(int virtualKey);
-// The other physical key the code also stands for (the right-hand Shift,
-// Ctrl or Alt for the generic codes, the keypad's Enter); SDL_SCANCODE_UNKNOWN
-// when there is none.
-SDL_Scancode SecondScancodeOfVirtualKey(int virtualKey);
 
 // A keypad key means its navigation key (arrow, Home, Delete...) with Num
 // Lock off and its digit with Num Lock on; every other key means itself.

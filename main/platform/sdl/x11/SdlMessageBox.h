@@ -16,30 +16,13 @@
 #include <string>
 
 #include "platform/Backend.h"
+#include "platform/sdl/BoxKeys.h"
 
 struct SDL_Window;
 
 namespace platform {
 
 class TMessageBoxPainter;
-
-// Which keys answer a box: Return, the keypad's Enter, Space and Escape,
-// whatever other keys are held. A key answers when it is let go after a
-// press the box saw, as a push button does, so the game's key poll after the
-// box never finds it down unless it is pressed again. A key held since
-// before the box opened (its presses come as repeats) does not answer.
-class TBoxKeys {
- public:
-  static bool Answers(SDL_Scancode key);
-  void Down(SDL_Scancode key, bool repeat);
-  // True when this release answers the box.
-  bool Up(SDL_Scancode key);
-  bool AnyDown() const { return armed_ != 0; }
-
- private:
-  static int Bit(SDL_Scancode key);
-  uint8_t armed_ = 0;
-};
 
 class TSdlMessageBox {
  public:

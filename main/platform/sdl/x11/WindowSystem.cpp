@@ -102,6 +102,14 @@ void TWindowSystem::RunMessageBox(const std::string& caption, const std::string&
   box.Run(owner, after);
 }
 
+bool TWindowSystem::WaitEvent(SDL_Event& event, int ms) {
+  return SDL_WaitEventTimeout(&event, ms) == 1;
+}
+
+// The box is a window of its own; frames are paced by the game.
+void TWindowSystem::DrawOver(int /*width*/, int /*height*/) {}
+void TWindowSystem::Presented() {}
+
 unsigned long TWindowSystem::NativeWindowId() const {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
