@@ -9,12 +9,12 @@ TGameObject* TGameObjectList::AddObject(TGameObject* obj) {
   try {
     // Room in both arrays first, so that the two appends below cannot fail
     // halfway and leave them different lengths.
-    if (objects_.size() == objects_.capacity() || classes_.size() == classes_.capacity()) {
+    if (objects_.size() == objects_.capacity() || kinds_.size() == kinds_.capacity()) {
       const size_t room = std::max<size_t>(2 * objects_.size(), 16);
       objects_.reserve(room);
-      classes_.reserve(room);
+      kinds_.reserve(room);
     }
-    classes_.push_back(&typeid(*obj));
+    kinds_.push_back(obj->ObjectKind());
     objects_.push_back(obj);
   } catch (...) {
     // The list took the object over: it must not leak when the entry
@@ -68,12 +68,12 @@ void TGameObjectList::PurgeFrom(size_t start) {
       delete obj;  // its sprite leaves `world`
     } else {
       objects_[out] = obj;
-      classes_[out] = classes_[i];
+      kinds_[out] = kinds_[i];
       ++out;
     }
   }
   objects_.resize(out);
-  classes_.resize(out);
+  kinds_.resize(out);
 }
 
 void TGameObjectList::FreeAll() {
@@ -81,6 +81,6 @@ void TGameObjectList::FreeAll() {
   // through the list while the others are being freed.
   std::vector<TGameObject*> objects;
   objects.swap(objects_);
-  classes_.clear();
+  kinds_.clear();
   for (TGameObject* obj : objects) delete obj;
 }

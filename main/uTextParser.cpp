@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -81,11 +82,11 @@ template <class Test>
 inline const uint8_t* FindFirst(const uint8_t* from, const uint8_t* end, const uint8_t* lowest,
                                 Test test) {
   for (; end - from >= 16; from += 16) {
-    if (const uint32_t hits = test(TByteBlock::Load(from))) return from + __builtin_ctz(hits);
+    if (const uint32_t hits = test(TByteBlock::Load(from))) return from + std::countr_zero(hits);
   }
   if (from < end && end - lowest >= 16) {
     const uint32_t hits = test(TByteBlock::Load(end - 16)) >> (16 - (end - from));
-    return hits ? from + __builtin_ctz(hits) : end;
+    return hits ? from + std::countr_zero(hits) : end;
   }
   for (; from < end; ++from)
     if (test(*from)) return from;
@@ -138,7 +139,7 @@ inline size_t NextBit(const std::vector<uint64_t>& bits, size_t from, bool set) 
     if (++w == last) return last * 64 + (set ? 64 : 0);
     word = bits[w] ^ flip;
   }
-  return w * 64 + static_cast<size_t>(__builtin_ctzll(word));
+  return w * 64 + static_cast<size_t>(std::countr_zero(word));
 }
 
 // The 64 bits from index `from` on (bit 0 is `from`), for `from` within
@@ -258,6 +259,79 @@ bool SkipPast(platform::TStream& in, uint8_t stop, Track& track,
     track.Consume(in, end);
   }
   return false;
+}
+
+// Opening tag: its bytes as they are, zero bytes left out, up to and
+// including the ">"; false when the stream ends first.
+template <class Track>
+bool ReadOpeningTag(platform::TStream& in, std::string& tagName, Track& track) {
+  for (;;) {
+    if (!in.FillWindow()) return false;
+    const uint8_t* p = in.WindowBegin();
+    const uint8_t* end = in.WindowEnd();
+    const uint8_t* close = FindFirst(p, end, p, IsByte{kClose});
+    AppendWithoutZeros(tagName, p, close);
+    if (close != end) {
+      track.Mark(&TTextPositions::Element::tagEnd, in, close);
+      track.Consume(in, close + 1);
+      return true;
+    }
+    track.Consume(in, end);
+  }
+}
+
+// Text, up to and including the "<" of the next tag (`closed`), or to the
+// end of the stream: stored into `text` from its start with carriage
+// returns made spaces and line feeds and zero bytes left out. Returns how
+// many bytes of `text` it holds.
+template <class Track>
+size_t ReadText(platform::TStream& in, Track& track, std::vector<uint8_t>& text, bool& closed) {
+  using Element = TTextPositions::Element;
+  size_t used = 0;
+  closed = false;
+  while (!closed && in.FillWindow()) {
+    const uint8_t* p = in.WindowBegin();
+    const uint8_t* end = in.WindowEnd();
+    while (p < end) {
+      if (text.size() - used < 16) text.resize(std::max<size_t>(256, text.size() * 2));
+      uint8_t* out = text.data() + used;
+      if (end - p >= 16) {
+        // The block is stored with its carriage returns turned into spaces;
+        // the output then moves on up to the first byte that is left out
+        // (a line feed, a zero byte) or ends the text (a "<").
+        const TByteBlock block = TByteBlock::Load(p);
+        const uint32_t stop = block.Equal(kLineFeed) | block.Equal(kZero) | block.Equal(kOpen);
+        block.StoreReplacing(out, kCarriageReturn, ' ');
+        if (stop == 0) {
+          p += 16;
+          used += 16;
+          continue;
+        }
+        const unsigned kept = static_cast<unsigned>(std::countr_zero(stop));
+        p += kept;
+        used += kept;
+        if (*p == kOpen) {
+          track.Mark(&Element::textEnd, in, p++);
+          closed = true;
+          break;
+        }
+        track.Dropped(in, p++);
+        continue;
+      }
+      const uint8_t c = *p;
+      if (c == kOpen) {
+        track.Mark(&Element::textEnd, in, p++);
+        closed = true;
+        break;
+      }
+      if (!kKeepInText[c]) track.Dropped(in, p);
+      ++p;
+      *out = kTextByte[c];
+      used += kKeepInText[c];
+    }
+    track.Consume(in, p);
+  }
+  return used;
 }
 
 }  // namespace
@@ -380,10 +454,10 @@ inline void StoreText16(const uint8_t* from, uint8_t* to) {
   unsigned bounds[4];
   for (unsigned& bound : bounds) {
     if (angles.low) {
-      bound = static_cast<unsigned>(__builtin_ctzll(angles.low));
+      bound = static_cast<unsigned>(std::countr_zero(angles.low));
       angles.low &= angles.low - 1;
     } else if (angles.high) {
-      bound = 64 + static_cast<unsigned>(__builtin_ctzll(angles.high));
+      bound = 64 + static_cast<unsigned>(std::countr_zero(angles.high));
       angles.high &= angles.high - 1;
     } else {
       return false;
@@ -416,10 +490,10 @@ inline void StoreText16(const uint8_t* from, uint8_t* to) {
   const uint64_t inTextHigh =
       tagEnd + 1 >= 64 ? ~below(tagEnd + 1 - 64) & below(textEnd - 64) : below(textEnd - 64);
   for (uint64_t cuts = lineFeeds.low & inTextLow; cuts; cuts &= cuts - 1)
-    copyUpTo(static_cast<unsigned>(__builtin_ctzll(cuts)));
+    copyUpTo(static_cast<unsigned>(std::countr_zero(cuts)));
   if (textEnd > 64) {
     for (uint64_t cuts = lineFeeds.high & inTextHigh; cuts; cuts &= cuts - 1)
-      copyUpTo(64 + static_cast<unsigned>(__builtin_ctzll(cuts)));
+      copyUpTo(64 + static_cast<unsigned>(std::countr_zero(cuts)));
   }
   copyUpTo(textEnd);
   Body.Rewritten(static_cast<size_t>(out - text));
@@ -451,71 +525,14 @@ void TTextParser::ReadElementByBlocks(platform::TMemoryStream& Body, std::string
   // Outside: everything up to the opening "<" is skipped.
   if (!SkipPast(in, kOpen, track, &Element::open)) return track.End();
 
-  // Opening tag: its bytes as they are, zero bytes left out.
-  for (;;) {
-    if (!in.FillWindow()) {
-      TagName.clear();  // a cut-off opening tag is no element
-      return track.End();
-    }
-    const uint8_t* p = in.WindowBegin();
-    const uint8_t* end = in.WindowEnd();
-    const uint8_t* close = FindFirst(p, end, p, IsByte{kClose});
-    AppendWithoutZeros(TagName, p, close);
-    if (close != end) {
-      track.Mark(&Element::tagEnd, in, close);
-      track.Consume(in, close + 1);
-      break;
-    }
-    track.Consume(in, end);
+  if (!ReadOpeningTag(in, TagName, track)) {
+    TagName.clear();  // a cut-off opening tag is no element
+    return track.End();
   }
-
-  // Text, up to the "<" of the next tag: gathered in our own buffer and
-  // handed to Body in one write. The closing tag, whatever it says, is read
-  // and thrown away.
-  size_t used = 0;
+  // The text is gathered in our own buffer and handed to Body in one
+  // write. The closing tag, whatever it says, is read and thrown away.
   bool closed = false;
-  while (!closed && in.FillWindow()) {
-    const uint8_t* p = in.WindowBegin();
-    const uint8_t* end = in.WindowEnd();
-    while (p < end) {
-      if (text_.size() - used < 16) text_.resize(std::max<size_t>(256, text_.size() * 2));
-      uint8_t* out = text_.data() + used;
-      if (end - p >= 16) {
-        // The block is stored with its carriage returns turned into spaces;
-        // the output then moves on up to the first byte that is left out
-        // (a line feed, a zero byte) or ends the text (a "<").
-        const TByteBlock block = TByteBlock::Load(p);
-        const uint32_t stop = block.Equal(kLineFeed) | block.Equal(kZero) | block.Equal(kOpen);
-        block.StoreReplacing(out, kCarriageReturn, ' ');
-        if (stop == 0) {
-          p += 16;
-          used += 16;
-          continue;
-        }
-        const unsigned kept = static_cast<unsigned>(__builtin_ctz(stop));
-        p += kept;
-        used += kept;
-        if (*p == kOpen) {
-          track.Mark(&Element::textEnd, in, p++);
-          closed = true;
-          break;
-        }
-        track.Dropped(in, p++);
-        continue;
-      }
-      const uint8_t c = *p;
-      if (c == kOpen) {
-        track.Mark(&Element::textEnd, in, p++);
-        closed = true;
-        break;
-      }
-      if (!kKeepInText[c]) track.Dropped(in, p);
-      ++p;
-      *out = kTextByte[c];
-      used += kKeepInText[c];
-    }
-    track.Consume(in, p);
-  }
+  const size_t used = ReadText(in, track, text_, closed);
   if (closed) SkipPast(in, kClose, track, &Element::closeEnd);
   Body.Write(text_.data(), static_cast<int64_t>(used));
   track.End();
@@ -547,7 +564,7 @@ inline PairBits FindPair(uint64_t names, uint64_t quotes) {
   return pair;
 }
 
-inline size_t BitIndex(uint64_t bit) { return static_cast<size_t>(__builtin_ctzll(bit)); }
+inline size_t BitIndex(uint64_t bit) { return static_cast<size_t>(std::countr_zero(bit)); }
 
 }  // namespace
 

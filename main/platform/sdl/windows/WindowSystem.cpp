@@ -149,8 +149,8 @@ void TWindowSystem::RunMessageBox(const std::string& caption, const std::string&
   if (answer == 0) throw Exception(SysErrorMessage(static_cast<int>(error)));
 }
 
-unsigned long TWindowSystem::NativeWindowId() const {
-  return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(state_->handle));
+uintptr_t TWindowSystem::NativeWindowId() const {
+  return reinterpret_cast<uintptr_t>(state_->handle);
 }
 
 }  // namespace platform

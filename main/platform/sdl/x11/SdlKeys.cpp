@@ -87,6 +87,8 @@ SDL_Scancode SecondScancodeOfVirtualKey(int vk) {
   }
 }
 
+// One case a virtual key: a table written as a switch, long because there
+// are that many keys, not because it does many things.
 TVirtualKeySymbols KeySymbolsOfVirtualKey(int vk) {
   auto one = [](KeySym keysym) { return TVirtualKeySymbols{{keysym, TNumLock::Either}, {}}; };
   auto two = [](KeySym first, KeySym second) {

@@ -102,11 +102,11 @@ void TWindowSystem::RunMessageBox(const std::string& caption, const std::string&
   box.Run(owner, after);
 }
 
-unsigned long TWindowSystem::NativeWindowId() const {
+uintptr_t TWindowSystem::NativeWindowId() const {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(state_->window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-  return static_cast<unsigned long>(info.info.x11.window);
+  return static_cast<uintptr_t>(info.info.x11.window);
 }
 
 }  // namespace platform
