@@ -32,11 +32,9 @@ void TGameObjectList::StepAll(float deltaTime) {
   // the cache: a frame in which nobody leaves needs no second pass over the
   // objects, and one in which somebody does purges from there on only.
   //
-  // The objects lie one after the other in memory (see uGameObject.cpp) but
-  // each step is a call through the object's class, which the processor
-  // cannot look past; so the objects a few entries ahead are asked for
-  // while this one steps, whole (two cache lines), and are there when their
-  // turn comes.
+  // The objects lie one after the other in memory (see uGameObject.cpp), so
+  // the pass walks memory in order, which the processor fetches ahead of it
+  // by itself.
   //
   // The array is read afresh at each entry: a step is not meant to add
   // objects, but should one do so the array may have moved; what it adds
@@ -44,7 +42,6 @@ void TGameObjectList::StepAll(float deltaTime) {
   const size_t n = objects_.size();
   size_t firstFlagged = n;
   for (size_t i = 0; i < n; ++i) {
-    if (i + kStepAhead < n) FetchAhead(objects_[i + kStepAhead]);
     TGameObject* obj = objects_[i];
     obj->Step(deltaTime);
     if (obj->toRemove && firstFlagged == n) firstFlagged = i;

@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "platform/Prefetch.h"
 #include "uGameObject.h"
 
 class TGameObjectList {
@@ -32,12 +31,6 @@ class TGameObjectList {
   TObjectKind KindOf(int index) const { return kinds_[static_cast<size_t>(index)]; }
 
  private:
-  // How many entries ahead of the one being stepped StepAll fetches.
-  static constexpr size_t kStepAhead = 12;
-  static void FetchAhead(const TGameObject* obj) {
-    platform::Prefetch(obj);
-    platform::Prefetch(reinterpret_cast<const char*>(obj) + 64);
-  }
   // Frees the flagged objects from index `start` on.
   void PurgeFrom(size_t start);
 

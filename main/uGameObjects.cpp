@@ -5,7 +5,6 @@
 #include <typeinfo>
 
 #include "platform/Forms.h"
-#include "platform/Prefetch.h"
 #include "uGameManager.h"
 #include "uMain.h"
 
@@ -127,14 +126,8 @@ void TAlkash::Step(float deltaTime) {
   const platform::TVector3f origin = group ? group->AbsolutePosition() : platform::TVector3f{};
   const bool groupAtOrigin = group && origin.X == 0 && origin.Y == 0 && origin.Z == 0;
   const platform::TVector3f me = Position();
-  // The passers-by a few entries ahead are asked for from memory while
-  // this one is looked at: most of the scan's time is otherwise spent
-  // waiting for each one's position.
-  constexpr int kLookAhead = 8;
   const int n = objects.Count();
   for (int i = 0; i < n; ++i) {
-    if (i + kLookAhead < n && objects.KindOf(i + kLookAhead) == TObjectKind::Citizen)
-      platform::Prefetch(objects.Items(i + kLookAhead));
     if (objects.KindOf(i) != TObjectKind::Citizen) continue;
     const TGameObject* obj = objects.Items(i);
     if (groupAtOrigin && obj->Parent() == group) {
