@@ -16,6 +16,7 @@
 #include "LevelCheck.h"
 #include "street_level.h"
 #include "temp_dir.h"
+#include "uGameManager.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +53,10 @@ void CheckLevel(benchmark::State& state, bool mistakes) {
     int count = 0;
     for (const auto& kind : result.kinds) count += kind.count;
     if (count != state.range(0)) state.SkipWithError("wrong element count");
-    if (mistakes != (result.errors > 0)) state.SkipWithError("wrong verdict");
+    // A clean level larger than a level may be has the one error that says so.
+    const int limitErrors = state.range(0) > kMaxLevelObjects ? 1 : 0;
+    if (mistakes ? result.errors <= limitErrors : result.errors != limitErrors)
+      state.SkipWithError("wrong verdict");
     benchmark::DoNotOptimize(result.messages.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(level.size()) * state.iterations());

@@ -17,6 +17,7 @@
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "game_fixture.h"
 #include "platform/Classes.h"
@@ -200,14 +201,66 @@ void BM_ParserAgainstPugixml(benchmark::State& state) {
   state.counters["OnAttribute/pugixml"] = theirs / oursByOnAttribute;
 }
 
-// The whole load: file, parser, every object built and placed.
+// The same over the four shipped levels, a few hundred elements each, as a
+// player's game reads them: each side reads all four in its turn.
+void BM_ShippedLevelsAgainstPugixml(benchmark::State& state) {
+  std::vector<std::string> bytes;
+  std::vector<std::unique_ptr<platform::TMemoryStream>> streams;
+  int64_t elements = 0, size = 0;
+  pugi::xml_document document;
+  for (int n = 1; n <= 4; ++n) {
+    bytes.push_back(platform::ReadWholeFile(ASSETS_DIR "/level" + std::to_string(n)));
+    streams.push_back(std::make_unique<platform::TMemoryStream>(bytes.back()));
+    document.load_buffer(bytes.back().data(), bytes.back().size());
+    const auto children = document.children();
+    elements += std::distance(children.begin(), children.end());
+    size += static_cast<int64_t>(bytes.back().size());
+  }
+  PairCounter counter;
+  const auto parseAll = [&](bool byOnAttribute) {
+    int64_t read = 0;
+    for (auto& stream : streams) {
+      stream->SetPosition(0);
+      read += ParseAll(*stream, counter, byOnAttribute);
+    }
+    return read;
+  };
+  double ours = 0, oursByOnAttribute = 0, theirs = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    if (parseAll(false) != elements) state.SkipWithError("wrong element count");
+    const double t1 = ThreadSeconds();
+    for (const std::string& level : bytes)
+      if (!document.load_buffer(level.data(), level.size()))
+        state.SkipWithError("pugixml refused a level");
+    const double t2 = ThreadSeconds();
+    if (parseAll(true) != elements) state.SkipWithError("wrong element count");
+    const double t3 = ThreadSeconds();
+    ours += t1 - t0;
+    theirs += t2 - t1;
+    oursByOnAttribute += t3 - t2;
+  }
+  if (counter.pairs != 2 * 4 * elements * state.iterations())
+    state.SkipWithError("wrong pair count");
+  const double megabytes =
+      static_cast<double>(size) * static_cast<double>(state.iterations()) / 1e6;
+  state.counters["parser_MB/s"] = megabytes / ours;
+  state.counters["pugixml_MB/s"] = megabytes / theirs;
+  state.counters["parser/pugixml"] = theirs / ours;
+  state.counters["OnAttribute/pugixml"] = theirs / oursByOnAttribute;
+}
+
+// The whole load: file, parser, every object built and placed, as
+// TGameManager::LoadLevel does it past its count of the objects (which
+// refuses levels of these sizes in the game).
 void BM_LoadLevel(benchmark::State& state) {
   BenchGame& game = Game();
   const std::string& name = game.Level(state.range(0));
   TGameManager& manager = game.Manager();
   manager.objects->FreeAll();
   for (auto _ : state) {
-    manager.LoadLevel(name);
+    platform::TFileStream stream(name, platform::fmOpenRead | platform::fmShareDenyWrite);
+    ParseLevelInto(stream, *manager.objects);
     state.PauseTiming();
     if (manager.objects->Count() != state.range(0)) state.SkipWithError("wrong object count");
     manager.objects->FreeAll();
@@ -269,6 +322,7 @@ BENCHMARK(BM_PugixmlLoadBuffer)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParserAgainstPugixml)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShippedLevelsAgainstPugixml)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadLevel)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLevel)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPictureFile)->Unit(benchmark::kMicrosecond);

@@ -10,7 +10,8 @@
 // - BM_LevelStartGap: the game started, the menu waited for on the screen,
 //   the start button clicked through XTEST; "gap_ms" is the longest time
 //   between two frames from the click until the level has run a second,
-//   beside the menu's usual frame time ("menu_frame_ms").
+//   beside the menu's usual frame time ("menu_frame_ms"); with the shipped
+//   level 1, and with a level of the most objects a level may hold.
 //
 // Frames are timed by swap_times.so, loaded into both programs with
 // LD_PRELOAD: it notes every buffer swap in a file, on the monotonic clock
@@ -36,6 +37,7 @@
 #include "main_run.h"
 #include "process.h"
 #include "temp_dir.h"
+#include "uGameManager.h"
 #include "wait.h"
 
 namespace {
@@ -132,15 +134,40 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// A street of `objects` objects, rows of 26 one unit apart as the shipped
+// levels lay them out: grass on the verges, asphalt between, a lantern and a
+// passer-by in each row.
+std::string StreetOf(int64_t objects) {
+  std::string text;
+  char element[160];
+  for (int64_t i = 0; i < objects; ++i) {
+    const int64_t row = i / 26, column = i % 26;
+    const char* kind = column < 3 || (column >= 21 && column < 24) ? "GRASS"
+                       : column < 21                               ? "ASFALT"
+                       : column == 24                              ? "LIGHT"
+                                                                   : "CITIZEN";
+    const double x = column < 24 ? static_cast<double>(column) - 11.5 : column == 24 ? -3.5 : 0.5;
+    std::snprintf(element, sizeof element,
+                  "<%s>\r\nPosX= \"%.2f\"\r\nPosY= \"%.2f\"\r\nType= \"%d.00\"\r\n"
+                  "Roll= \"0.00\"\r\n</%s>\r\n",
+                  kind, x, static_cast<double>(row) - 13.5, 1 + static_cast<int>(column % 3), kind);
+    text += element;
+  }
+  return text;
+}
+
 void BM_LevelStartGap(benchmark::State& state) {
   if (!HaveDisplay(state)) return;
+  // Level 1 as shipped, or a street of that many objects in its place.
+  std::map<std::string, std::string> level;
+  if (state.range(0) > 0) level["level1"] = StreetOf(state.range(0));
   double gapTotal = 0, menuFrameTotal = 0, levelFrameTotal = 0;
   int runs = 0;
   for (auto _ : state) {
     const std::string swapsFile =
         testing::TempDir() + "bench_startup_swaps_" + std::to_string(::getpid()) + ".txt";
     std::remove(swapsFile.c_str());
-    maintest::MainRun game("1\r\n", {}, {}, MeteredEnvironment(swapsFile));
+    maintest::MainRun game("1\r\n", level, {}, MeteredEnvironment(swapsFile));
     if (!game.WaitForWindow(30s)) {
       state.SkipWithError("the game's window did not appear");
       return;
@@ -191,7 +218,13 @@ void BM_LevelStartGap(benchmark::State& state) {
   state.counters["menu_frame_ms"] = menuFrameTotal / runs;
   state.counters["level_frame_ms"] = levelFrameTotal / runs;
 }
-BENCHMARK(BM_LevelStartGap)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The shipped level 1, and a level of the most objects the game takes.
+BENCHMARK(BM_LevelStartGap)
+    ->Arg(0)
+    ->Arg(kMaxLevelObjects)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

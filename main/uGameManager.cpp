@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/Errors.h"
 #include "platform/Forms.h"
 #include "platform/TextFiles.h"
 #include "uGameObjects.h"
@@ -66,10 +67,9 @@ TGameManager::TGameManager() {
   state = kStateMenu;
 }
 
-TGameManager::~TGameManager() noexcept(false) {
+TGameManager::~TGameManager() {
   player = nullptr;
   objects.reset();
-  SaveProgress();
 }
 
 void TGameManager::BuildMenu() {
@@ -183,12 +183,21 @@ void TGameManager::SetLevel(int newLevel) {
 
 void TGameManager::LoadProgress() { level = ReadIntegerFromTextFile(kSaveFileName); }
 
-void TGameManager::SaveProgress() { WriteIntegerToTextFile(kSaveFileName, level); }
+void TGameManager::SaveProgress(int32_t reachedLevel) {
+  WriteIntegerToTextFile(kSaveFileName, reachedLevel);
+}
 
 // ---------------------------------------------------------------- levels
 
 void TGameManager::LoadLevel(const std::string& FileName) {
   TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+  // Counted first, so that a level too large is refused at once rather than
+  // after the time it takes to make its objects.
+  if (const int64_t count = CountLevelObjects(stream); count > kMaxLevelObjects)
+    throw Exception(
+        Format("Level file \"%s\" holds %s objects; a level may hold at most %s",
+               {stream.FileName(), std::to_string(count), std::to_string(kMaxLevelObjects)}));
+  stream.SetPosition(0);
   ParseLevel(stream);
 }
 
@@ -237,6 +246,19 @@ struct TLoadedElement {
 };
 
 }  // namespace
+
+int64_t CountLevelObjects(TStream& stream) {
+  TMemoryStream body;
+  TTextParser parser(false);
+  parser.SetStream(&stream);
+  std::string tagName;
+  int64_t count = 0;
+  do {
+    parser.ReadElement(body, tagName);
+    if (LevelKindIndex(tagName) >= 0) ++count;
+  } while (!parser.EndOfStream());
+  return count;
+}
 
 void ParseLevelInto(TStream& stream, TGameObjectList& objects) {
   TMemoryStream body;

@@ -18,8 +18,9 @@ class TGameManager {
  public:
   // Reads "Save" and builds the menu; raises when either fails.
   TGameManager();
-  // Frees the world objects, then writes "Save".
-  ~TGameManager() noexcept(false);
+  // Frees the world objects. "Save" is written by whoever ends the game
+  // (the main form, as it is destroyed), since writing may fail.
+  ~TGameManager();
   TGameManager(const TGameManager&) = delete;
   TGameManager& operator=(const TGameManager&) = delete;
 
@@ -31,7 +32,10 @@ class TGameManager {
   void ExitGame();
   void SetLevel(int newLevel);
   void LoadProgress();
-  // Appends the objects of the level file to `objects`.
+  // Writes `reachedLevel` to "Save"; raises when that fails.
+  static void SaveProgress(int32_t reachedLevel);
+  // Appends the objects of the level file to `objects`. A file of more
+  // than kMaxLevelObjects objects is refused before any of them is made.
   void LoadLevel(const std::string& FileName);
   // Appends the objects of every element of `stream` to `objects`.
   void ParseLevel(platform::TStream& stream);
@@ -49,7 +53,6 @@ class TGameManager {
 
  private:
   void BuildMenu();
-  void SaveProgress();
 };
 
 // Fixed values of the game.
@@ -63,6 +66,12 @@ inline constexpr int kIntroLevel = 4;
 inline constexpr float kPointsPerFrame = 1.0f;
 inline constexpr char kSaveFileName[] = "Save";
 inline constexpr char kLevelFilePrefix[] = "level";
+// The most objects a level file may ask for. Each object reads its picture
+// file as it is made, which on some systems takes tens of microseconds: a
+// level this large starts within a second or two, a larger one would keep
+// the window frozen for longer than a player waits (a 50 MB level, some
+// 650,000 objects, for minutes).
+inline constexpr int64_t kMaxLevelObjects = 20000;
 
 // The menu buttons' centres in a client area of `width` x `height` pixels:
 // the start button just above the middle, the exit button below it.
@@ -106,6 +115,11 @@ int ApplyLevelElement(TTextParser& parser, platform::TMemoryStream& body,
   if (kLevelKindAfterLoad[kind]) element.AfterLoad();
   return kind;
 }
+
+// The number of objects the elements of `stream`, from its position on,
+// ask for (the elements whose tag names a kind); the stream is left at its
+// end.
+int64_t CountLevelObjects(platform::TStream& stream);
 
 // Reads every element of `stream` and appends the objects it creates to
 // `objects`, applying each element's attributes in turn. An error ends the

@@ -14,6 +14,12 @@
 // TGameObject::operator new); not under AddressSanitizer.
 inline constexpr bool kGameObjectBlocks = platform::TObjectBlocks::kInUse;
 
+// What a world object is, as each object tells it (TGameObject::ObjectKind), so
+// that a scan of the world for one kind (the player looking for
+// passers-by) tells the objects apart by a byte the list keeps beside each
+// entry. An object of no kind the game knows is `Other`.
+enum class TObjectKind : uint8_t { Other, Grass, Lighter, Citizen, Asfalt, Alkash };
+
 // Selects the scenery constructor: TGameObject(CreateScenery, "trava").
 struct TCreateScenery {};
 inline constexpr TCreateScenery CreateScenery{};
@@ -29,6 +35,9 @@ class TGameObject : public platform::TGLSprite {
   explicit TGameObject(const std::string& pictureName);
   ~TGameObject() override = default;
 
+  // The object's kind; fixed for its life, since its class is. The world
+  // list notes it when the object is added.
+  virtual TObjectKind ObjectKind() const { return TObjectKind::Other; }
   virtual void Step(float deltaTime);
   virtual void SaveToLines(platform::TStringList& lines);
   virtual void AfterLoad();

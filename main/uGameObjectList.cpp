@@ -9,12 +9,12 @@ TGameObject* TGameObjectList::AddObject(TGameObject* obj) {
   try {
     // Room in both arrays first, so that the two appends below cannot fail
     // halfway and leave them different lengths.
-    if (objects_.size() == objects_.capacity() || classes_.size() == classes_.capacity()) {
+    if (objects_.size() == objects_.capacity() || kinds_.size() == kinds_.capacity()) {
       const size_t room = std::max<size_t>(2 * objects_.size(), 16);
       objects_.reserve(room);
-      classes_.reserve(room);
+      kinds_.reserve(room);
     }
-    classes_.push_back(&typeid(*obj));
+    kinds_.push_back(obj->ObjectKind());
     objects_.push_back(obj);
   } catch (...) {
     // The list took the object over: it must not leak when the entry
@@ -32,11 +32,9 @@ void TGameObjectList::StepAll(float deltaTime) {
   // the cache: a frame in which nobody leaves needs no second pass over the
   // objects, and one in which somebody does purges from there on only.
   //
-  // The objects lie one after the other in memory (see uGameObject.cpp) but
-  // each step is a call through the object's class, which the processor
-  // cannot look past; so the objects a few entries ahead are asked for
-  // while this one steps, whole (two cache lines), and are there when their
-  // turn comes.
+  // The objects lie one after the other in memory (see uGameObject.cpp), so
+  // the pass walks memory in order, which the processor fetches ahead of it
+  // by itself.
   //
   // The array is read afresh at each entry: a step is not meant to add
   // objects, but should one do so the array may have moved; what it adds
@@ -44,7 +42,6 @@ void TGameObjectList::StepAll(float deltaTime) {
   const size_t n = objects_.size();
   size_t firstFlagged = n;
   for (size_t i = 0; i < n; ++i) {
-    if (i + kStepAhead < n) FetchAhead(objects_[i + kStepAhead]);
     TGameObject* obj = objects_[i];
     obj->Step(deltaTime);
     if (obj->toRemove && firstFlagged == n) firstFlagged = i;
@@ -68,12 +65,12 @@ void TGameObjectList::PurgeFrom(size_t start) {
       delete obj;  // its sprite leaves `world`
     } else {
       objects_[out] = obj;
-      classes_[out] = classes_[i];
+      kinds_[out] = kinds_[i];
       ++out;
     }
   }
   objects_.resize(out);
-  classes_.resize(out);
+  kinds_.resize(out);
 }
 
 void TGameObjectList::FreeAll() {
@@ -81,6 +78,6 @@ void TGameObjectList::FreeAll() {
   // through the list while the others are being freed.
   std::vector<TGameObject*> objects;
   objects.swap(objects_);
-  classes_.clear();
+  kinds_.clear();
   for (TGameObject* obj : objects) delete obj;
 }

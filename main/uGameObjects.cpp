@@ -38,6 +38,13 @@ std::string AsphaltPictureName(int32_t number) { return "asflt" + std::to_string
 
 TCitizen::TCitizen() : TStaticGameObject(CreateScenery, "citizen") { SetFigureLook(Material); }
 
+// A passer-by of exactly this class: a class made from it is some other
+// object, which the player does not count (operator== on the classes, which
+// holds across program modules, unlike their addresses).
+TObjectKind TCitizen::ObjectKind() const {
+  return typeid(*this) == typeid(TCitizen) ? TObjectKind::Citizen : TObjectKind::Other;
+}
+
 void TCitizen::Step(float deltaTime) {
   TStaticGameObject::Step(deltaTime);
   SetY(Y() - mainForm->manager->citizenSpeed * deltaTime);
@@ -109,28 +116,19 @@ void TAlkash::Step(float deltaTime) {
 
   // Every passer-by in reach costs points, once per frame each. The list
   // holds every tile too and is scanned every frame, so the cheap tests come
-  // first: the class the list noted for each entry (the address of its
-  // type_info: TCitizen's is emitted only once, with its out-of-line Step),
-  // then - for objects beside the player under a group at the origin, whose
-  // positions are their absolute ones - each coordinate gap, as the distance
-  // is never smaller than any of them. Only what is left gets the full
-  // distance.
+  // first: the kind the list noted for each entry, then - for objects
+  // beside the player under a group at the origin, whose positions are
+  // their absolute ones - each coordinate gap, as the distance is never
+  // smaller than any of them. Only what is left gets the full distance.
   TGameManager& manager = *mainForm->manager;
   const TGameObjectList& objects = *manager.objects;
-  const std::type_info* const citizenClass = &typeid(TCitizen);
   const platform::TGLBaseSceneObject* const group = Parent();
   const platform::TVector3f origin = group ? group->AbsolutePosition() : platform::TVector3f{};
   const bool groupAtOrigin = group && origin.X == 0 && origin.Y == 0 && origin.Z == 0;
   const platform::TVector3f me = Position();
-  // The passers-by a few entries ahead are asked for from memory while
-  // this one is looked at: most of the scan's time is otherwise spent
-  // waiting for each one's position.
-  constexpr int kLookAhead = 8;
   const int n = objects.Count();
   for (int i = 0; i < n; ++i) {
-    if (i + kLookAhead < n && &objects.ClassOf(i + kLookAhead) == citizenClass)
-      __builtin_prefetch(objects.Items(i + kLookAhead));
-    if (&objects.ClassOf(i) != citizenClass) continue;
+    if (objects.KindOf(i) != TObjectKind::Citizen) continue;
     const TGameObject* obj = objects.Items(i);
     if (groupAtOrigin && obj->Parent() == group) {
       const platform::TVector3f& p = obj->Position();

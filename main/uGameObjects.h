@@ -8,6 +8,7 @@
 class TCitizen : public TStaticGameObject {
  public:
   TCitizen();
+  TObjectKind ObjectKind() const override;
   void Step(float deltaTime) override;
   void SaveToLines(platform::TStringList& lines) override;
 };
@@ -16,6 +17,7 @@ class TCitizen : public TStaticGameObject {
 class TAsfalt : public TStaticGameObject {
  public:
   explicit TAsfalt(int32_t number);
+  TObjectKind ObjectKind() const override { return TObjectKind::Asfalt; }
   void SaveToLines(platform::TStringList& lines) override;
   void AfterLoad() override;
 };
@@ -24,12 +26,14 @@ class TAsfalt : public TStaticGameObject {
 class TLighter : public TStaticGameObject {
  public:
   TLighter();
+  TObjectKind ObjectKind() const override { return TObjectKind::Lighter; }
   void SaveToLines(platform::TStringList& lines) override;
 };
 
 class TGrass : public TStaticGameObject {
  public:
   TGrass();
+  TObjectKind ObjectKind() const override { return TObjectKind::Grass; }
   void SaveToLines(platform::TStringList& lines) override;
 };
 
@@ -38,5 +42,6 @@ class TGrass : public TStaticGameObject {
 class TAlkash : public TDinamicGameObject {
  public:
   TAlkash();
+  TObjectKind ObjectKind() const override { return TObjectKind::Alkash; }
   void Step(float deltaTime) override;
 };

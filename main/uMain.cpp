@@ -1,5 +1,6 @@
 #include "uMain.h"
 
+#include <cstdint>
 #include <string>
 
 #include "uGameManager.h"
@@ -109,9 +110,13 @@ void TmainForm::FormCreate() {
 }
 
 void TmainForm::FormDestroy() {
-  // The manager writes the progress file as it goes, and that may fail: the
-  // error is shown, the program still ends.
-  delete manager.release();
+  // The manager goes first, and the world's objects with it; then "Save"
+  // gets the level it reached. Writing may fail: the application shows the
+  // error in its box (this runs guarded), and the program still ends.
+  if (!manager) return;
+  const int32_t reachedLevel = manager->level;
+  manager.reset();
+  TGameManager::SaveProgress(reachedLevel);
 }
 
 void TmainForm::CadencerProgress(double deltaTime, double /*newTime*/) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/ByteBlocks.h"
+#include "uTextParserBytes.h"
 
 // The format's rules where the text is cut short:
 // - The stream ending inside an opening tag ("<GRA" and nothing more) gives
@@ -28,23 +30,9 @@
 // the usual element's reading at once, and the short split, never look at
 // it.
 
+using namespace textparser;
+
 namespace {
-
-using platform::TByteBlock;
-
-constexpr uint8_t kOpen = '<';
-constexpr uint8_t kClose = '>';
-constexpr uint8_t kQuote = '"';
-constexpr uint8_t kCarriageReturn = 13;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kZero = 0;
-
-constexpr auto kNameChar = [] {
-  std::array<bool, 256> name{};
-  for (int c = 'A'; c <= 'Z'; ++c) name[c] = name[c - 'A' + 'a'] = true;
-  name['_'] = true;
-  return name;
-}();
 
 // The element text: what each byte becomes, and whether it is kept.
 constexpr auto kTextByte = [] {
@@ -60,19 +48,6 @@ constexpr auto kKeepInText = [] {
   return keep;
 }();
 
-// Byte classes, each as a test on one byte and on a block of sixteen (a
-// mask with a bit set for each byte of the class).
-struct IsByte {
-  uint8_t byte;
-  bool operator()(uint8_t c) const { return c == byte; }
-  uint32_t operator()(const TByteBlock& block) const { return block.Equal(byte); }
-};
-
-struct IsNameChar {
-  bool operator()(uint8_t c) const { return kNameChar[c]; }
-  uint32_t operator()(const TByteBlock& block) const { return block.Letters() | block.Equal('_'); }
-};
-
 // The first byte of [from, end) that passes `test`, or `end`. Every byte of
 // [lowest, end) may be read: near the end, the last sixteen of them are
 // loaded and the bits before `from` dropped, so short buffers are searched
@@ -81,88 +56,15 @@ template <class Test>
 inline const uint8_t* FindFirst(const uint8_t* from, const uint8_t* end, const uint8_t* lowest,
                                 Test test) {
   for (; end - from >= 16; from += 16) {
-    if (const uint32_t hits = test(TByteBlock::Load(from))) return from + __builtin_ctz(hits);
+    if (const uint32_t hits = test(TByteBlock::Load(from))) return from + std::countr_zero(hits);
   }
   if (from < end && end - lowest >= 16) {
     const uint32_t hits = test(TByteBlock::Load(end - 16)) >> (16 - (end - from));
-    return hits ? from + __builtin_ctz(hits) : end;
+    return hits ? from + std::countr_zero(hits) : end;
   }
   for (; from < end; ++from)
     if (test(*from)) return from;
   return end;
-}
-
-// Sixty-four bytes of element text as bits, one per byte: which are name
-// characters, which are quotes.
-inline void ClassifyWord(const uint8_t* chunk, uint64_t& names, uint64_t& quotes) {
-  names = quotes = 0;
-  for (int k = 0; k < 4; ++k) {
-    const TByteBlock block = TByteBlock::Load(chunk + 16 * k);
-    names |= static_cast<uint64_t>(IsNameChar{}(block)) << (16 * k);
-    quotes |= static_cast<uint64_t>(IsByte{kQuote}(block)) << (16 * k);
-  }
-}
-
-// The element text as bits, 64 to a word: which bytes are name characters,
-// which are quotes. Bits past the end are clear. The text lies in a memory
-// stream, which may be read a whole chunk past its end. Returns the size of
-// the text.
-size_t ClassifyText(const uint8_t* text, size_t size, std::vector<uint64_t>& names,
-                    std::vector<uint64_t>& quotes) {
-  static_assert(platform::TMemoryStream::kSlack >= 64);
-  const size_t words = (size + 63) / 64;
-  names.resize(words + 1);  // a clear word at the end stops every search
-  quotes.resize(words + 1);
-  names[words] = quotes[words] = 0;
-  for (size_t w = 0; w < words; ++w) {
-    uint64_t name, quote;
-    ClassifyWord(text + w * 64, name, quote);
-    const size_t left = size - w * 64;
-    const uint64_t inText = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
-    names[w] = name & inText;
-    quotes[w] = quote & inText;
-  }
-  return size;
-}
-
-// The index of the first bit at or after `from` that is set (or clear),
-// where the bits end with a clear word; an index past the text when there
-// is none within it.
-inline size_t NextBit(const std::vector<uint64_t>& bits, size_t from, bool set) {
-  const size_t last = bits.size() - 1;  // the clear word
-  size_t w = from / 64;
-  if (w >= last) return last * 64 + (set ? 64 : 0);
-  const uint64_t flip = set ? 0 : ~uint64_t{0};
-  uint64_t word = (bits[w] ^ flip) & (~uint64_t{0} << (from % 64));
-  while (word == 0) {
-    if (++w == last) return last * 64 + (set ? 64 : 0);
-    word = bits[w] ^ flip;
-  }
-  return w * 64 + static_cast<size_t>(__builtin_ctzll(word));
-}
-
-// The 64 bits from index `from` on (bit 0 is `from`), for `from` within
-// the text.
-inline uint64_t BitsFrom(const std::vector<uint64_t>& bits, size_t from) {
-  const size_t w = from / 64, shift = from % 64;
-  const uint64_t low = bits[w] >> shift;
-  return shift ? low | bits[w + 1] << (64 - shift) : low;
-}
-
-// Copies n bytes, n below 16, with a few word moves whose ranges overlap
-// rather than a loop or a call.
-inline void CopyShort(char* out, const uint8_t* from, size_t n) {
-  if (n >= 8) {
-    std::memcpy(out, from, 8);
-    std::memcpy(out + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(out, from, 4);
-    std::memcpy(out + n - 4, from + n - 4, 4);
-  } else if (n > 0) {
-    out[0] = static_cast<char>(from[0]);
-    out[n / 2] = static_cast<char>(from[n / 2]);
-    out[n - 1] = static_cast<char>(from[n - 1]);
-  }
 }
 
 // Makes `to` hold the bytes [from, end): in place when they fit in what it
@@ -260,6 +162,79 @@ bool SkipPast(platform::TStream& in, uint8_t stop, Track& track,
   return false;
 }
 
+// Opening tag: its bytes as they are, zero bytes left out, up to and
+// including the ">"; false when the stream ends first.
+template <class Track>
+bool ReadOpeningTag(platform::TStream& in, std::string& tagName, Track& track) {
+  for (;;) {
+    if (!in.FillWindow()) return false;
+    const uint8_t* p = in.WindowBegin();
+    const uint8_t* end = in.WindowEnd();
+    const uint8_t* close = FindFirst(p, end, p, IsByte{kClose});
+    AppendWithoutZeros(tagName, p, close);
+    if (close != end) {
+      track.Mark(&TTextPositions::Element::tagEnd, in, close);
+      track.Consume(in, close + 1);
+      return true;
+    }
+    track.Consume(in, end);
+  }
+}
+
+// Text, up to and including the "<" of the next tag (`closed`), or to the
+// end of the stream: stored into `text` from its start with carriage
+// returns made spaces and line feeds and zero bytes left out. Returns how
+// many bytes of `text` it holds.
+template <class Track>
+size_t ReadText(platform::TStream& in, Track& track, std::vector<uint8_t>& text, bool& closed) {
+  using Element = TTextPositions::Element;
+  size_t used = 0;
+  closed = false;
+  while (!closed && in.FillWindow()) {
+    const uint8_t* p = in.WindowBegin();
+    const uint8_t* end = in.WindowEnd();
+    while (p < end) {
+      if (text.size() - used < 16) text.resize(std::max<size_t>(256, text.size() * 2));
+      uint8_t* out = text.data() + used;
+      if (end - p >= 16) {
+        // The block is stored with its carriage returns turned into spaces;
+        // the output then moves on up to the first byte that is left out
+        // (a line feed, a zero byte) or ends the text (a "<").
+        const TByteBlock block = TByteBlock::Load(p);
+        const uint32_t stop = block.Equal(kLineFeed) | block.Equal(kZero) | block.Equal(kOpen);
+        block.StoreReplacing(out, kCarriageReturn, ' ');
+        if (stop == 0) {
+          p += 16;
+          used += 16;
+          continue;
+        }
+        const unsigned kept = static_cast<unsigned>(std::countr_zero(stop));
+        p += kept;
+        used += kept;
+        if (*p == kOpen) {
+          track.Mark(&Element::textEnd, in, p++);
+          closed = true;
+          break;
+        }
+        track.Dropped(in, p++);
+        continue;
+      }
+      const uint8_t c = *p;
+      if (c == kOpen) {
+        track.Mark(&Element::textEnd, in, p++);
+        closed = true;
+        break;
+      }
+      if (!kKeepInText[c]) track.Dropped(in, p);
+      ++p;
+      *out = kTextByte[c];
+      used += kKeepInText[c];
+    }
+    track.Consume(in, p);
+  }
+  return used;
+}
+
 }  // namespace
 
 TTextPositions::Place TTextPositions::PlaceOf(int64_t offset) const {
@@ -282,23 +257,6 @@ int64_t TTextPositions::OffsetInText(size_t index) const {
       above = middle;
   }
   return kept + static_cast<int64_t>(below);
-}
-
-TTextParser::Texts::Texts() {
-  for (size_t n = 0; n < byLength.size(); ++n) byLength[n].assign(n, ' ');
-}
-
-const std::string& TTextParser::Texts::HoldLonger(const uint8_t* from, size_t n) {
-  longer.assign(reinterpret_cast<const char*>(from), n);
-  return longer;
-}
-
-inline const std::string& TTextParser::Texts::Hold(const uint8_t* from, const uint8_t* end) {
-  const size_t n = static_cast<size_t>(end - from);
-  if (n >= byLength.size()) return HoldLonger(from, n);
-  std::string& text = byLength[n];
-  CopyShort(text.data(), from, n);
-  return text;
 }
 
 TTextParser::TTextParser(bool OwnsStream) : OwnsStream(OwnsStream) {}
@@ -380,10 +338,10 @@ inline void StoreText16(const uint8_t* from, uint8_t* to) {
   unsigned bounds[4];
   for (unsigned& bound : bounds) {
     if (angles.low) {
-      bound = static_cast<unsigned>(__builtin_ctzll(angles.low));
+      bound = static_cast<unsigned>(std::countr_zero(angles.low));
       angles.low &= angles.low - 1;
     } else if (angles.high) {
-      bound = 64 + static_cast<unsigned>(__builtin_ctzll(angles.high));
+      bound = 64 + static_cast<unsigned>(std::countr_zero(angles.high));
       angles.high &= angles.high - 1;
     } else {
       return false;
@@ -416,10 +374,10 @@ inline void StoreText16(const uint8_t* from, uint8_t* to) {
   const uint64_t inTextHigh =
       tagEnd + 1 >= 64 ? ~below(tagEnd + 1 - 64) & below(textEnd - 64) : below(textEnd - 64);
   for (uint64_t cuts = lineFeeds.low & inTextLow; cuts; cuts &= cuts - 1)
-    copyUpTo(static_cast<unsigned>(__builtin_ctzll(cuts)));
+    copyUpTo(static_cast<unsigned>(std::countr_zero(cuts)));
   if (textEnd > 64) {
     for (uint64_t cuts = lineFeeds.high & inTextHigh; cuts; cuts &= cuts - 1)
-      copyUpTo(64 + static_cast<unsigned>(__builtin_ctzll(cuts)));
+      copyUpTo(64 + static_cast<unsigned>(std::countr_zero(cuts)));
   }
   copyUpTo(textEnd);
   Body.Rewritten(static_cast<size_t>(out - text));
@@ -451,214 +409,15 @@ void TTextParser::ReadElementByBlocks(platform::TMemoryStream& Body, std::string
   // Outside: everything up to the opening "<" is skipped.
   if (!SkipPast(in, kOpen, track, &Element::open)) return track.End();
 
-  // Opening tag: its bytes as they are, zero bytes left out.
-  for (;;) {
-    if (!in.FillWindow()) {
-      TagName.clear();  // a cut-off opening tag is no element
-      return track.End();
-    }
-    const uint8_t* p = in.WindowBegin();
-    const uint8_t* end = in.WindowEnd();
-    const uint8_t* close = FindFirst(p, end, p, IsByte{kClose});
-    AppendWithoutZeros(TagName, p, close);
-    if (close != end) {
-      track.Mark(&Element::tagEnd, in, close);
-      track.Consume(in, close + 1);
-      break;
-    }
-    track.Consume(in, end);
+  if (!ReadOpeningTag(in, TagName, track)) {
+    TagName.clear();  // a cut-off opening tag is no element
+    return track.End();
   }
-
-  // Text, up to the "<" of the next tag: gathered in our own buffer and
-  // handed to Body in one write. The closing tag, whatever it says, is read
-  // and thrown away.
-  size_t used = 0;
+  // The text is gathered in our own buffer and handed to Body in one
+  // write. The closing tag, whatever it says, is read and thrown away.
   bool closed = false;
-  while (!closed && in.FillWindow()) {
-    const uint8_t* p = in.WindowBegin();
-    const uint8_t* end = in.WindowEnd();
-    while (p < end) {
-      if (text_.size() - used < 16) text_.resize(std::max<size_t>(256, text_.size() * 2));
-      uint8_t* out = text_.data() + used;
-      if (end - p >= 16) {
-        // The block is stored with its carriage returns turned into spaces;
-        // the output then moves on up to the first byte that is left out
-        // (a line feed, a zero byte) or ends the text (a "<").
-        const TByteBlock block = TByteBlock::Load(p);
-        const uint32_t stop = block.Equal(kLineFeed) | block.Equal(kZero) | block.Equal(kOpen);
-        block.StoreReplacing(out, kCarriageReturn, ' ');
-        if (stop == 0) {
-          p += 16;
-          used += 16;
-          continue;
-        }
-        const unsigned kept = static_cast<unsigned>(__builtin_ctz(stop));
-        p += kept;
-        used += kept;
-        if (*p == kOpen) {
-          track.Mark(&Element::textEnd, in, p++);
-          closed = true;
-          break;
-        }
-        track.Dropped(in, p++);
-        continue;
-      }
-      const uint8_t c = *p;
-      if (c == kOpen) {
-        track.Mark(&Element::textEnd, in, p++);
-        closed = true;
-        break;
-      }
-      if (!kKeepInText[c]) track.Dropped(in, p);
-      ++p;
-      *out = kTextByte[c];
-      used += kKeepInText[c];
-    }
-    track.Consume(in, p);
-  }
+  const size_t used = ReadText(in, track, text_, closed);
   if (closed) SkipPast(in, kClose, track, &Element::closeEnd);
   Body.Write(text_.data(), static_cast<int64_t>(used));
   track.End();
-}
-
-// The four states of the split - seeking a name, the name, seeking the
-// value, the value - each end at the first byte of a class: a name
-// character, a byte that is none, a quote. So the text is classified once,
-// into one bit per byte for name characters and one for quotes, and a pair
-// is found with a few operations on the 64 bits from where it may start,
-// which wait on no memory and take no branch on the text.
-namespace {
-
-// The pair that starts in `names` and `quotes` (bits of the text from some
-// place on, bit 0 first): its first name character, the byte after the
-// name, its opening quote and its closing quote, each as a single bit. The
-// closing quote is 0 when the pair does not end within the 64 bits.
-struct PairBits {
-  uint64_t first, afterName, open, close;
-};
-inline PairBits FindPair(uint64_t names, uint64_t quotes) {
-  PairBits pair;
-  pair.first = names & (0 - names);
-  pair.afterName = (names + pair.first) & ~names;  // 0 when the name runs past bit 63
-  const uint64_t valueQuotes = quotes & (0 - (pair.afterName << 1));  // the quotes past that byte
-  pair.open = valueQuotes & (0 - valueQuotes);
-  const uint64_t later = valueQuotes & (valueQuotes - 1);
-  pair.close = later & (0 - later);
-  return pair;
-}
-
-inline size_t BitIndex(uint64_t bit) { return static_cast<size_t>(__builtin_ctzll(bit)); }
-
-}  // namespace
-
-// A text of at most 64 bytes, the usual element's, classified into one
-// word of each kind and split without leaving the registers. False when
-// the handler has changed Body: the split then goes on from `at` in what
-// Body holds now.
-[[gnu::always_inline]] inline bool TTextParser::SplitShortText(platform::TMemoryStream& Body,
-                                                               Receiver receiver, size_t& at) {
-  static_assert(platform::TMemoryStream::kSlack >= 64);
-  const uint8_t* text = Body.Memory();
-  const size_t size = static_cast<size_t>(Body.TMemoryStream::Size());
-  uint64_t names, quotes;
-  ClassifyWord(text, names, quotes);
-  const uint64_t inText = size == 64 ? ~uint64_t{0} : (uint64_t{1} << size) - 1;
-  names &= inText;
-  quotes &= inText;
-  for (;;) {
-    // The text is all here: a pair that does not end within it never will.
-    const PairBits bits = FindPair(names, quotes);
-    if (!bits.close) return true;
-    at = BitIndex(bits.close) + 1;
-    Body.Consume(text + at);  // read up to the closing quote
-    const std::string& name =
-        names_.Hold(text + BitIndex(bits.first), text + BitIndex(bits.afterName));
-    const std::string& value = values_.Hold(text + BitIndex(bits.open) + 1, text + at - 1);
-    const uint64_t changes = Body.Changes();
-    receiver.take(receiver.object, name, value);
-    if (Body.Changes() != changes || Body.WindowBegin() != text + at) return false;
-    const uint64_t rest = ~((bits.close << 1) - 1);  // the bits past the closing quote
-    names &= rest;
-    quotes &= rest;
-  }
-}
-
-void TTextParser::ParseAttributes(platform::TMemoryStream& Body) {
-  Split(Body, {this, [](void* parser, const std::string& name, const std::string& value) {
-                 static_cast<TTextParser*>(parser)->OnAttribute(name, value);
-               }});
-}
-
-void TTextParser::Split(platform::TMemoryStream& Body, Receiver receiver) {
-  Body.Rewind();
-  size_t at = 0;
-  if (Positions)
-    SplitText<true>(Body, receiver, at);
-  else if (Body.TMemoryStream::Size() > 64 || !SplitShortText(Body, receiver, at))
-    SplitText<false>(Body, receiver, at);
-  Body.SeekToEnd();
-}
-
-// Any text, classified into words in the parser's own buffers; a pair may
-// reach across words. Observing, each pair's place is noted before it is
-// handed over, and what is left unreported at the end after.
-template <bool kObserve>
-void TTextParser::SplitText(platform::TMemoryStream& Body, Receiver receiver, size_t at) {
-  if constexpr (kObserve) {
-    Positions->rest = {};
-    Positions->restName.clear();
-  }
-  Body.SetPosition(static_cast<int64_t>(at));
-  size_t size =
-      ClassifyText(Body.Memory(), static_cast<size_t>(Body.Size()), nameBits_, quoteBits_);
-  while (at < size) {
-    size_t nameStart, nameEnd, open, close;
-    const PairBits bits = FindPair(BitsFrom(nameBits_, at), BitsFrom(quoteBits_, at));
-    if (bits.close) {
-      nameStart = at + BitIndex(bits.first);
-      nameEnd = at + BitIndex(bits.afterName);
-      open = at + BitIndex(bits.open);
-      close = at + BitIndex(bits.close);
-    } else {
-      // The pair reaches past these 64 bits, or the text ends first.
-      nameStart = NextBit(nameBits_, at, true);
-      nameEnd = NextBit(nameBits_, nameStart, false);
-      open = nameEnd < size ? NextBit(quoteBits_, nameEnd + 1, true) : size;
-      close = open < size ? NextBit(quoteBits_, open + 1, true) : size;
-    }
-    // A name that runs to the end, a value that never opens, or one whose
-    // closing quote never comes: the pair is not reported.
-    if (nameEnd >= size || open >= size || close >= size) {
-      if constexpr (kObserve) {
-        if (nameStart < size) {
-          const char* text = reinterpret_cast<const char*>(Body.Memory());
-          TTextPositions& positions = *Positions;
-          positions.rest.name = positions.OffsetInText(nameStart);
-          if (nameEnd < size) positions.rest.nameEnd = positions.OffsetInText(nameEnd);
-          if (open < size) positions.rest.open = positions.OffsetInText(open);
-          positions.restName.assign(text + nameStart, std::min(nameEnd, size) - nameStart);
-        }
-      }
-      break;
-    }
-    at = close + 1;
-    const uint8_t* text = Body.Memory();
-    Body.Consume(text + at);  // read up to the closing quote
-
-    const std::string& name = names_.Hold(text + nameStart, text + nameEnd);
-    const std::string& value = values_.Hold(text + open + 1, text + close);
-    if constexpr (kObserve) {
-      const TTextPositions& positions = *Positions;
-      Positions->pair = {positions.OffsetInText(nameStart), positions.OffsetInText(nameEnd),
-                         positions.OffsetInText(open), positions.OffsetInText(close)};
-    }
-    const uint64_t changes = Body.Changes();
-    receiver.take(receiver.object, name, value);
-    // The handler could in principle have touched Body: go on from where
-    // the pair ended, in whatever Body now holds.
-    if (Body.Changes() != changes || Body.WindowBegin() != Body.Memory() + at) {
-      Body.SetPosition(static_cast<int64_t>(at));
-      size = ClassifyText(Body.Memory(), static_cast<size_t>(Body.Size()), nameBits_, quoteBits_);
-    }
-  }
 }

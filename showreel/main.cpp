@@ -112,191 +112,261 @@ int shutDown(IrrlichtDevice* device, int exitCode) {
   return exitCode;
 }
 
+// The five audio streams: one for each screen that plays music, and the
+// oink of F4.
+struct Sounds {
+  HSTREAM start, warning, menu, thunderstorm, oink;
+};
+
+Sounds openSounds() {
+  return {BASS_StreamCreateFile(FALSE, "start.ogg", 0, 0, 0),
+          BASS_StreamCreateFile(FALSE, "warning.ogg", 0, 0, 0),
+          BASS_StreamCreateFile(FALSE, "menu.ogg", 0, 0, 0),
+          BASS_StreamCreateFile(FALSE, "thunderstorm.ogg", 0, 0, 0),
+          BASS_StreamCreateFile(FALSE, "oink.ogg", 0, 0, 0)};
+}
+
+// Everything the screens draw, made once before the first frame, and what
+// the screens keep from one frame to the next.
+class Showreel {
+ public:
+  explicit Showreel(IrrlichtDevice* device)
+      : device_(device),
+        driver_(device->getVideoDriver()),
+        smgr_(device->getSceneManager()),
+        guienv_(device->getGUIEnvironment()) {}
+
+  // Builds the pictures, texts and the 3D scene; false when a model cannot
+  // be loaded (the reason is on standard error).
+  bool build() {
+    buildPicturesAndTexts();
+    return buildScene();
+  }
+
+  // Draws one frame of `screenNumber`, starting and stopping its sounds.
+  void frame(int screenNumber, const Sounds& sounds) {
+    switch (screenNumber) {
+      case 0:
+        return boarScreen(sounds);
+      case 1:
+        return warningScreen(sounds);
+      case 2:
+        return pickScreen(sounds);
+      case 3:
+        return speechScreen(sounds);
+      case 4:
+        return skullScreen(sounds);
+      default:  // past the last screen: nothing is drawn, but the loop
+                // keeps the pace of the screens instead of spinning
+        device_->yield();
+        paceFrame();
+    }
+  }
+
+ private:
+  void buildPicturesAndTexts() {
+    device_->setWindowCaption(L"Showreel");
+    builtInFont_ = guienv_->getBuiltInFont();
+    guienv_->getSkin()->setFont(guienv_->getFont("calc16.xml"), gui::EGDF_DEFAULT);
+
+    warning_ = guienv_->addStaticText(kWarningText, core::rect<s32>(90, 200, 725, 500), true, true,
+                                      nullptr, -1, false);
+    warning_->setOverrideColor(video::SColor(255, 255, 130, 0));
+
+    boar_ = driver_->getTexture("vorizavu.PNG");
+    driver_->makeColorKeyTexture(boar_, core::position2d<s32>(1, 1), false);
+    logo_ = driver_->getTexture("irrLogo1.jpg");
+    contest_ = driver_->getTexture("contest2.tga");
+    skull_ = driver_->getTexture("skull1.PNG");
+
+    device_->getCursorControl()->setVisible(true);
+  }
+
+  // The 3D screen's scene: a billboard where the line of sight meets a
+  // figure, the two figures, a light and the camera.
+  bool buildScene() {
+    bill_ = smgr_->addBillboardSceneNode(
+        nullptr, core::dimension2d<f32>(10, 10), core::vector3df(0, 0, 0), -1,
+        video::SColor(255, 255, 255, 255), video::SColor(255, 255, 255, 255));
+    bill_->setMaterialType(video::EMT_TRANSPARENT_ADD_COLOR);
+    bill_->setMaterialTexture(0, driver_->getTexture("particle.tga"));
+    bill_->setMaterialFlag(video::EMF_LIGHTING, false);
+    bill_->setMaterialFlag(video::EMF_ZBUFFER, false);
+    bill_->setSize(core::dimension2d<f32>(20, 20));
+    bill_->setID(0);
+
+    if (!addNinja()) return false;
+    scene::ILightSceneNode* light =
+        smgr_->addLightSceneNode(nullptr, core::vector3df(-60, 100, 400),
+                                 video::SColorf(1.0f, 1.0f, 1.0f, 1.0f), 600.0f, -1);
+    light->setID(0);
+    if (!addSydney()) return false;
+
+    camera_ =
+        smgr_->addCameraSceneNodeFPS(nullptr, 100.0f, 0.3f, 0, nullptr, 0, true, 3.f, false, true);
+    camera_->setPosition(core::vector3df(33, 30, -23));
+    camera_->setTarget(core::vector3df(0, 5, 0));
+    return true;
+  }
+
+  scene::IAnimatedMeshSceneNode* addFigure(scene::IAnimatedMesh* mesh) {
+    scene::IAnimatedMeshSceneNode* node = smgr_->addAnimatedMeshSceneNode(
+        mesh, nullptr, kIdIsPickable | kIdIsHighlightable, core::vector3df(0, 0, 0),
+        core::vector3df(0, 0, 0), core::vector3df(1, 1, 1), false);
+    node->setScale(core::vector3df(10, 10, 10));
+    return node;
+  }
+
+  bool addNinja() {
+    scene::IAnimatedMesh* mesh = loadModel(device_, "ninja.b3d");
+    if (!mesh) return false;
+    scene::IAnimatedMeshSceneNode* ninja = addFigure(mesh);
+    ninja->setPosition(core::vector3df(-70, -66, -60));
+    ninja->setRotation(core::vector3df(0, 90, 0));
+    ninja->setAnimationSpeed(10.f);
+    ninja->getMaterial(0).NormalizeNormals = true;
+    addTriangleSelector(smgr_, ninja);
+    return true;
+  }
+
+  // Sydney wears the material the hit triangle is drawn with too: her
+  // texture, lit, as a wire frame.
+  bool addSydney() {
+    scene::IAnimatedMesh* mesh = loadModel(device_, "sydney.md2");
+    if (!mesh) return false;
+    scene::IAnimatedMeshSceneNode* sydney = addFigure(mesh);
+    sydney->setPosition(core::vector3df(0, -66, 0));
+    sydney->setRotation(core::vector3df(0, 90, 0));
+    sydney->getMaterial(0).NormalizeNormals = true;
+    sydney->setMD2Animation(scene::EMAT_STAND);
+    sydney->setAnimationSpeed(20.f);
+    material_.Wireframe = true;
+    material_.setTexture(0, driver_->getTexture("sydney.bmp"));
+    material_.Lighting = true;
+    material_.NormalizeNormals = true;
+    sydney->getMaterial(0) = material_;
+    addTriangleSelector(smgr_, sydney);
+    return true;
+  }
+
+  void boarScreen(const Sounds& sounds) {
+    timeSample_ = device_->getTimer()->getTime();
+    driver_->beginScene(true, true, video::SColor(0, 0, 0, 0));
+    BASS_ChannelPlay(sounds.start, FALSE);
+    driver_->draw2DImage(boar_, core::position2d<s32>(0, 0));
+    drawPrompt(builtInFont_, 16, 630, 700, timeSample_);
+    endFrame(device_, driver_);
+  }
+
+  void warningScreen(const Sounds& sounds) {
+    BASS_ChannelStop(sounds.start);
+    timeSample_ = device_->getTimer()->getTime();
+    driver_->beginScene(true, true, video::SColor(0, 0, 0, 0));
+    BASS_ChannelPlay(sounds.warning, FALSE);
+    driver_->draw2DImage(logo_, core::position2d<s32>(120, 0));
+    drawPrompt(builtInFont_, 0, 635, 700, timeSample_);
+    guienv_->drawAll();
+    endFrame(device_, driver_);
+  }
+
+  // The figure the camera looks at is drawn unlit, and the triangle its
+  // line of sight meets is drawn with the billboard on the point it meets.
+  void pickScreen(const Sounds& sounds) {
+    core::line3d<f32> ray;
+    ray.start = camera_->getPosition();
+    ray.end = ray.start + (camera_->getTarget() - ray.start).normalize() * 1000.0f;
+    core::vector3df intersection;
+    core::triangle3df hitTriangle;
+    scene::ISceneNode* selected =
+        smgr_->getSceneCollisionManager()->getSceneNodeAndCollisionPointFromRay(
+            ray, intersection, hitTriangle, kIdIsPickable, nullptr, false);
+
+    BASS_ChannelStop(sounds.warning);
+    BASS_ChannelPlay(sounds.menu, FALSE);
+    driver_->beginScene(true, true, video::SColor(0, 112, 25, 103));
+    driver_->draw2DImage(contest_, core::position2d<s32>(10, 10));
+    drawPrompt(builtInFont_, 16, 650, 700, timeSample_);
+    if (highlighted_) {
+      highlighted_->setMaterialFlag(video::EMF_LIGHTING, true);
+      highlighted_ = nullptr;
+    }
+    if (selected) {
+      bill_->setPosition(intersection);
+      driver_->setTransform(video::ETS_WORLD, core::matrix4(core::matrix4::EM4CONST_IDENTITY));
+      driver_->setMaterial(material_);
+      driver_->draw3DTriangle(hitTriangle, video::SColor(0, 255, 0, 0));
+      if ((selected->getID() & kIdIsHighlightable) == kIdIsHighlightable) {
+        highlighted_ = selected;
+        highlighted_->setMaterialFlag(video::EMF_LIGHTING, false);
+      }
+    }
+    smgr_->drawAll();
+    endFrame(device_, driver_);
+  }
+
+  void speechScreen(const Sounds& sounds) {
+    BASS_ChannelStop(sounds.menu);
+    if (voiceReady == 1) speakText(kPhrase);
+    driver_->beginScene(true, true, video::SColor(0, 250, 130, 0));
+    drawPrompt(builtInFont_, 16, 630, 700, timeSample_);
+    endFrame(device_, driver_);
+  }
+
+  void skullScreen(const Sounds& sounds) {
+    pauseVoice();
+    timeSample_ = device_->getTimer()->getTime();
+    BASS_ChannelPlay(sounds.thunderstorm, FALSE);
+    driver_->beginScene(true, true, video::SColor(255, 100, 100, 100));
+    driver_->draw2DImage(skull_, core::position2d<s32>(20, 20));
+    endFrame(device_, driver_);
+  }
+
+  IrrlichtDevice* device_;
+  video::IVideoDriver* driver_;
+  scene::ISceneManager* smgr_;
+  gui::IGUIEnvironment* guienv_;
+  gui::IGUIFont* builtInFont_ = nullptr;
+  gui::IGUIStaticText* warning_ = nullptr;
+  video::ITexture *boar_ = nullptr, *logo_ = nullptr, *contest_ = nullptr, *skull_ = nullptr;
+  scene::IBillboardSceneNode* bill_ = nullptr;
+  scene::ICameraSceneNode* camera_ = nullptr;
+  // The hit triangle's material.
+  video::SMaterial material_;
+  // The figure drawn unlit in the last frame, if any.
+  scene::ISceneNode* highlighted_ = nullptr;
+  // The time the prompt pulses with: taken by the screens that move it on.
+  u32 timeSample_ = 0;
+};
+
+// Escape ends the demo, space moves on to the next screen (held, it moves
+// on four times a second), F4 oinks.
+void followKeys(const MyEventReceiver& receiver, IrrlichtDevice* device, const Sounds& sounds) {
+  if (receiver.IsKeyHeld(KEY_ESCAPE)) device->closeDevice();
+  if (receiver.IsKeyHeld(KEY_SPACE)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ++screen;
+  }
+  if (receiver.IsKeyHeld(KEY_F4)) BASS_ChannelPlay(sounds.oink, FALSE);
+}
+
 }  // namespace
 
 int main() {
-  // ---- start-up
   MyEventReceiver receiver;
   createVoice();  // without a voice the demo simply stays silent
   if (!BASS_Init(-1, 44100, 0, nullptr, nullptr)) return 1;
-
-  HSTREAM streamStart = BASS_StreamCreateFile(FALSE, "start.ogg", 0, 0, 0);
-  HSTREAM streamWarning = BASS_StreamCreateFile(FALSE, "warning.ogg", 0, 0, 0);
-  HSTREAM streamMenu = BASS_StreamCreateFile(FALSE, "menu.ogg", 0, 0, 0);
-  HSTREAM streamThunderstorm = BASS_StreamCreateFile(FALSE, "thunderstorm.ogg", 0, 0, 0);
-  HSTREAM streamOink = BASS_StreamCreateFile(FALSE, "oink.ogg", 0, 0, 0);
+  const Sounds sounds = openSounds();
 
   prepareWindowSystem();
   IrrlichtDevice* device =
       createDevice(video::EDT_OPENGL, kWindowSize, 16, false, false, true, &receiver);
   if (!device) return 1;
+  Showreel showreel(device);
+  if (!showreel.build()) return shutDown(device, 1);
 
-  video::IVideoDriver* driver = device->getVideoDriver();
-  scene::ISceneManager* smgr = device->getSceneManager();
-  gui::IGUIEnvironment* guienv = device->getGUIEnvironment();
-  scene::ISceneCollisionManager* collMan = smgr->getSceneCollisionManager();
-
-  device->setWindowCaption(L"Showreel");
-  gui::IGUIFont* builtInFont = guienv->getBuiltInFont();
-  guienv->getSkin()->setFont(guienv->getFont("calc16.xml"), gui::EGDF_DEFAULT);
-
-  gui::IGUIStaticText* warning = guienv->addStaticText(
-      kWarningText, core::rect<s32>(90, 200, 725, 500), true, true, nullptr, -1, false);
-  warning->setOverrideColor(video::SColor(255, 255, 130, 0));
-
-  video::ITexture* boar = driver->getTexture("vorizavu.PNG");
-  driver->makeColorKeyTexture(boar, core::position2d<s32>(1, 1), false);
-  video::ITexture* logo = driver->getTexture("irrLogo1.jpg");
-  video::ITexture* contest = driver->getTexture("contest2.tga");
-  video::ITexture* skull = driver->getTexture("skull1.PNG");
-
-  device->getCursorControl()->setVisible(true);
-
-  scene::IBillboardSceneNode* bill = smgr->addBillboardSceneNode(
-      nullptr, core::dimension2d<f32>(10, 10), core::vector3df(0, 0, 0), -1,
-      video::SColor(255, 255, 255, 255), video::SColor(255, 255, 255, 255));
-  bill->setMaterialType(video::EMT_TRANSPARENT_ADD_COLOR);
-  bill->setMaterialTexture(0, driver->getTexture("particle.tga"));
-  bill->setMaterialFlag(video::EMF_LIGHTING, false);
-  bill->setMaterialFlag(video::EMF_ZBUFFER, false);
-  bill->setSize(core::dimension2d<f32>(20, 20));
-  bill->setID(0);
-
-  scene::IAnimatedMesh* ninjaMesh = loadModel(device, "ninja.b3d");
-  if (!ninjaMesh) return shutDown(device, 1);
-  scene::IAnimatedMeshSceneNode* ninja = smgr->addAnimatedMeshSceneNode(
-      ninjaMesh, nullptr, kIdIsPickable | kIdIsHighlightable, core::vector3df(0, 0, 0),
-      core::vector3df(0, 0, 0), core::vector3df(1, 1, 1), false);
-  ninja->setScale(core::vector3df(10, 10, 10));
-  ninja->setPosition(core::vector3df(-70, -66, -60));
-  ninja->setRotation(core::vector3df(0, 90, 0));
-  ninja->setAnimationSpeed(10.f);
-  ninja->getMaterial(0).NormalizeNormals = true;
-  addTriangleSelector(smgr, ninja);
-
-  video::SMaterial material;
-  material.setTexture(0, nullptr);
-  material.Lighting = false;
-
-  scene::ILightSceneNode* light = smgr->addLightSceneNode(
-      nullptr, core::vector3df(-60, 100, 400), video::SColorf(1.0f, 1.0f, 1.0f, 1.0f), 600.0f, -1);
-  light->setID(0);
-
-  scene::ISceneNode* highlightedSceneNode = nullptr;
-  material.Wireframe = true;
-
-  scene::IAnimatedMesh* sydneyMesh = loadModel(device, "sydney.md2");
-  if (!sydneyMesh) return shutDown(device, 1);
-  scene::IAnimatedMeshSceneNode* sydney = smgr->addAnimatedMeshSceneNode(
-      sydneyMesh, nullptr, kIdIsPickable | kIdIsHighlightable, core::vector3df(0, 0, 0),
-      core::vector3df(0, 0, 0), core::vector3df(1, 1, 1), false);
-  sydney->setScale(core::vector3df(10, 10, 10));
-  sydney->setPosition(core::vector3df(0, -66, 0));
-  sydney->setRotation(core::vector3df(0, 90, 0));
-  sydney->getMaterial(0).NormalizeNormals = true;
-  sydney->setMD2Animation(scene::EMAT_STAND);
-  sydney->setAnimationSpeed(20.f);
-  material.setTexture(0, driver->getTexture("sydney.bmp"));
-  material.Lighting = true;
-  material.NormalizeNormals = true;
-  sydney->getMaterial(0) = material;
-  addTriangleSelector(smgr, sydney);
-
-  scene::ICameraSceneNode* camera =
-      smgr->addCameraSceneNodeFPS(nullptr, 100.0f, 0.3f, 0, nullptr, 0, true, 3.f, false, true);
-  camera->setPosition(core::vector3df(33, 30, -23));
-  camera->setTarget(core::vector3df(0, 5, 0));
-
-  ITimer* timer = device->getTimer();
-  u32 timeSample = 0;
-
-  // ---- main loop, one frame per pass
   while (device->run()) {
-    if (receiver.IsKeyHeld(KEY_ESCAPE)) device->closeDevice();
-    if (receiver.IsKeyHeld(KEY_SPACE)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      ++screen;
-    }
-    if (receiver.IsKeyHeld(KEY_F4)) BASS_ChannelPlay(streamOink, FALSE);
-
-    core::line3d<f32> ray;
-    ray.start = camera->getPosition();
-    ray.end = ray.start + (camera->getTarget() - ray.start).normalize() * 1000.0f;
-    core::vector3df intersection;
-    core::triangle3df hitTriangle;
-    scene::ISceneNode* selectedSceneNode = collMan->getSceneNodeAndCollisionPointFromRay(
-        ray, intersection, hitTriangle, kIdIsPickable, nullptr, false);
-
-    switch (screen) {
-      case 0:
-        timeSample = timer->getTime();
-        driver->beginScene(true, true, video::SColor(0, 0, 0, 0));
-        BASS_ChannelPlay(streamStart, FALSE);
-        driver->draw2DImage(boar, core::position2d<s32>(0, 0));
-        drawPrompt(builtInFont, 16, 630, 700, timeSample);
-        endFrame(device, driver);
-        break;
-
-      case 1:
-        BASS_ChannelStop(streamStart);
-        timeSample = timer->getTime();
-        driver->beginScene(true, true, video::SColor(0, 0, 0, 0));
-        BASS_ChannelPlay(streamWarning, FALSE);
-        driver->draw2DImage(logo, core::position2d<s32>(120, 0));
-        drawPrompt(builtInFont, 0, 635, 700, timeSample);
-        guienv->drawAll();
-        endFrame(device, driver);
-        break;
-
-      case 2:
-        BASS_ChannelStop(streamWarning);
-        BASS_ChannelPlay(streamMenu, FALSE);
-        driver->beginScene(true, true, video::SColor(0, 112, 25, 103));
-        driver->draw2DImage(contest, core::position2d<s32>(10, 10));
-        drawPrompt(builtInFont, 16, 650, 700, timeSample);
-        if (highlightedSceneNode) {
-          highlightedSceneNode->setMaterialFlag(video::EMF_LIGHTING, true);
-          highlightedSceneNode = nullptr;
-        }
-        if (selectedSceneNode) {
-          bill->setPosition(intersection);
-          driver->setTransform(video::ETS_WORLD, core::matrix4(core::matrix4::EM4CONST_IDENTITY));
-          driver->setMaterial(material);
-          driver->draw3DTriangle(hitTriangle, video::SColor(0, 255, 0, 0));
-          if ((selectedSceneNode->getID() & kIdIsHighlightable) == kIdIsHighlightable) {
-            highlightedSceneNode = selectedSceneNode;
-            highlightedSceneNode->setMaterialFlag(video::EMF_LIGHTING, false);
-          }
-        }
-        smgr->drawAll();
-        endFrame(device, driver);
-        break;
-
-      case 3:
-        BASS_ChannelStop(streamMenu);
-        if (voiceReady == 1) speakText(kPhrase);
-        driver->beginScene(true, true, video::SColor(0, 250, 130, 0));
-        drawPrompt(builtInFont, 16, 630, 700, timeSample);
-        endFrame(device, driver);
-        break;
-
-      case 4:
-        pauseVoice();
-        timeSample = timer->getTime();
-        BASS_ChannelPlay(streamThunderstorm, FALSE);
-        driver->beginScene(true, true, video::SColor(255, 100, 100, 100));
-        driver->draw2DImage(skull, core::position2d<s32>(20, 20));
-        endFrame(device, driver);
-        break;
-
-      default:  // past the last screen: nothing is drawn, but the loop
-                // keeps the pace of the screens instead of spinning
-        device->yield();
-        paceFrame();
-        break;
-    }
+    followKeys(receiver, device, sounds);
+    showreel.frame(screen, sounds);
   }
-
-  // ---- shutdown
   return shutDown(device, 0);
 }

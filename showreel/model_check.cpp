@@ -37,11 +37,11 @@ bool finiteFloats(std::string_view bytes, size_t at, size_t count) {
 
 // ---------------------------------------------------------------- B3D
 
-// Which chunks the engine reads inside a chunk depends on the chunk: the
-// file holds TEXS, BRUS and NODE; a NODE holds NODE, MESH, BONE, KEYS and
-// ANIM; a MESH holds VRTS and TRIS. Any other chunk is skipped by its size,
-// whatever its tag, so only these are checked inside.
-enum class B3dParent { File, Node, Mesh };
+// Where a chunk stands: in the file itself, in a NODE or in a MESH. Which
+// chunks the engine reads depends on it (the table of rules below); any
+// other chunk is skipped by its size, whatever its tag, so only those are
+// checked inside.
+enum B3dParent : unsigned { kInFile = 1, kInNode = 2, kInMesh = 4 };
 
 // The engine's limits: vertex layouts it refuses (a refused file leaves the
 // loader's tables filled for the next file), the 16 bits in which a mesh
@@ -61,6 +61,15 @@ struct B3dReader {
   // moves); the vertices of the last MESH read (weights are numbered from
   // its first vertex, whichever node they are in); mesh buffers made.
   int64_t textures = 0, brushes = 0, meshVertices = 0, meshBuffers = 0;
+
+  // A chunk the engine reads: its tag, where it reads it (B3dParent bits),
+  // and the check of its contents [at, end).
+  struct ChunkRule {
+    const char* tag;
+    unsigned parents;
+    std::string (B3dReader::*check)(size_t at, size_t end);
+  };
+  static const ChunkRule kChunkRules[];
 
   // -1 (none) or a number below `count`.
   static bool validReference(int64_t id, int64_t count) {
@@ -95,158 +104,172 @@ struct B3dReader {
     return out;
   }
 
-  static bool readIn(B3dParent parent, const std::string& tag) {
-    switch (parent) {
-      case B3dParent::File:
-        return tag == "TEXS" || tag == "BRUS" || tag == "NODE";
-      case B3dParent::Node:
-        return tag == "NODE" || tag == "MESH" || tag == "BONE" || tag == "KEYS" || tag == "ANIM";
-      case B3dParent::Mesh:
-        return tag == "VRTS" || tag == "TRIS";
-    }
-    return false;
-  }
+  // The rule for a chunk tagged `tag` inside `parent`; null when the engine
+  // skips it there.
+  static const ChunkRule* ruleFor(B3dParent parent, const std::string& tag);
 
   // Child chunks fill [at, end) exactly; those the engine reads in this
-  // parent are checked by their tags.
+  // parent are checked by their rules.
   std::string children(size_t at, size_t end, B3dParent parent) {
     if (++depth > kB3dMaxDepth) return "chunks nested too deep";
     while (at < end) {
       std::string tag;
       size_t contentEnd = 0;
       if (std::string why = header(at, end, tag, contentEnd); !why.empty()) return why;
-      if (readIn(parent, tag))
-        if (std::string why = chunk(tag, at + 8, contentEnd); !why.empty()) return why;
+      if (const ChunkRule* rule = ruleFor(parent, tag))
+        if (std::string why = (this->*rule->check)(at + 8, contentEnd); !why.empty()) return why;
       at = contentEnd;
     }
     --depth;
     return {};
   }
 
-  std::string chunk(const std::string& tag, size_t at, size_t end) {
+  // Name, position (3 floats), scale (3), rotation (4); then children.
+  std::string node(size_t at, size_t end) {
+    const int64_t name = stringSize(at, end);
+    if (name < 0 || static_cast<size_t>(name) + 40 > end - at) return "a NODE chunk is cut off";
+    if (!finiteFloats(bytes, at + static_cast<size_t>(name), 10))
+      return "a NODE chunk has a number that is not finite";
+    return children(at + static_cast<size_t>(name) + 40, end, kInNode);
+  }
+
+  // Brush number, then VRTS and TRIS chunks.
+  std::string mesh(size_t at, size_t end) {
+    if (end - at < 4) return "a MESH chunk is cut off";
+    if (!validReference(readInt32(bytes, at), brushes))
+      return "a MESH chunk names a brush that is not there";
+    meshVertices = 0;
+    return children(at + 4, end, kInMesh);
+  }
+
+  std::string vertices(size_t at, size_t end) {
     const size_t size = end - at;
-    if (tag == "NODE") {
-      // Name, position (3 floats), scale (3), rotation (4); then children.
+    if (size < 12) return "a VRTS chunk is cut off";
+    const int64_t flags = readInt32(bytes, at), sets = readInt32(bytes, at + 4),
+                  setSize = readInt32(bytes, at + 8);
+    if (sets < 0 || sets > kB3dMaxTexCoordSets || setSize < 0 || setSize > kB3dMaxTexCoordSize ||
+        (flags & ~3) != 0)
+      return "a VRTS chunk has an unknown vertex layout";
+    // Position, then a normal and a colour if flagged, then the texture
+    // coordinates.
+    const size_t floats =
+        3 + ((flags & 1) ? 3 : 0) + ((flags & 2) ? 4 : 0) + static_cast<size_t>(sets * setSize);
+    if ((size - 12) % (4 * floats) != 0) return "a VRTS chunk is cut off";
+    if (!finiteFloats(bytes, at + 12, (size - 12) / 4))
+      return "a VRTS chunk has a number that is not finite";
+    meshVertices += static_cast<int64_t>((size - 12) / (4 * floats));
+    if (meshVertices > kB3dMaxMeshVertices) return "a MESH chunk has more than 65536 vertices";
+    return {};
+  }
+
+  std::string triangles(size_t at, size_t end) {
+    const size_t size = end - at;
+    if (size < 4 || (size - 4) % 12 != 0) return "a TRIS chunk is cut off";
+    if (!validReference(readInt32(bytes, at), brushes))
+      return "a TRIS chunk names a brush that is not there";
+    if (++meshBuffers > kB3dMaxMeshBuffers) return "more than 65535 TRIS chunks";
+    for (size_t i = at + 4; i < end; i += 4) {
+      const int64_t id = readInt32(bytes, i);
+      if (id < 0 || id >= meshVertices) return "a TRIS chunk names a vertex that is not there";
+    }
+    return {};
+  }
+
+  // Flags, frame count, frames a second.
+  std::string animation(size_t at, size_t end) {
+    if (end - at != 12) return "an ANIM chunk has the wrong size";
+    return finiteFloats(bytes, at + 8, 1) ? std::string()
+                                          : "an ANIM chunk has a number that is not finite";
+  }
+
+  // Weights: a vertex of the last MESH read and a strength.
+  std::string bone(size_t at, size_t end) {
+    if ((end - at) % 8 != 0) return "a BONE chunk is cut off";
+    for (size_t i = at; i < end; i += 8) {
+      const int64_t id = readInt32(bytes, i);
+      if (id < 0 || id >= meshVertices) return "a BONE chunk names a vertex that is not there";
+      if (!finiteFloats(bytes, i + 4, 1)) return "a BONE chunk has a weight that is not finite";
+    }
+    return {};
+  }
+
+  // Flags (1 position, 2 scale, 4 rotation), then keys of a frame number
+  // and the flagged values.
+  std::string keys(size_t at, size_t end) {
+    const size_t size = end - at;
+    if (size < 4) return "a KEYS chunk is cut off";
+    const int64_t flags = readInt32(bytes, at);
+    if ((flags & ~7) != 0) return "a KEYS chunk has unknown flags";
+    const size_t floats = ((flags & 1) ? 3 : 0) + ((flags & 2) ? 3 : 0) + ((flags & 4) ? 4 : 0);
+    const size_t key = 4 + 4 * floats;
+    if ((size - 4) % key != 0) return "a KEYS chunk is cut off";
+    int64_t lastFrame = 0;
+    for (size_t i = at + 4; i < end; i += key) {
+      // Frames count from 1 and rise, as the engine's animation takes
+      // them: it interpolates between neighbouring keys.
+      const int64_t frame = readInt32(bytes, i);
+      if (frame < 1) return "a KEYS chunk has a frame number below 1";
+      if (frame <= lastFrame) return "a KEYS chunk has frames out of order";
+      lastFrame = frame;
+      if (!finiteFloats(bytes, i + 4, floats))
+        return "a KEYS chunk has a number that is not finite";
+    }
+    return {};
+  }
+
+  // Entries of a file name, flags, blend and five numbers.
+  std::string textureList(size_t at, size_t end) {
+    if (brushes > 0) return "a TEXS chunk comes after a BRUS chunk";
+    while (at < end) {
       const int64_t name = stringSize(at, end);
-      if (name < 0 || static_cast<size_t>(name) + 40 > size) return "a NODE chunk is cut off";
-      if (!finiteFloats(bytes, at + static_cast<size_t>(name), 10))
-        return "a NODE chunk has a number that is not finite";
-      return children(at + static_cast<size_t>(name) + 40, end, B3dParent::Node);
+      if (name < 0 || static_cast<size_t>(name) + 28 > end - at) return "a TEXS chunk is cut off";
+      if (!finiteFloats(bytes, at + static_cast<size_t>(name) + 8, 5))
+        return "a TEXS chunk has a number that is not finite";
+      at += static_cast<size_t>(name) + 28;
+      ++textures;
     }
-    if (tag == "MESH") {
-      // Brush number, then VRTS and TRIS chunks.
-      if (size < 4) return "a MESH chunk is cut off";
-      if (!validReference(readInt32(bytes, at), brushes))
-        return "a MESH chunk names a brush that is not there";
-      meshVertices = 0;
-      return children(at + 4, end, B3dParent::Mesh);
-    }
-    if (tag == "VRTS") {
-      if (size < 12) return "a VRTS chunk is cut off";
-      const int64_t flags = readInt32(bytes, at), sets = readInt32(bytes, at + 4),
-                    setSize = readInt32(bytes, at + 8);
-      if (sets < 0 || sets > kB3dMaxTexCoordSets || setSize < 0 || setSize > kB3dMaxTexCoordSize ||
-          (flags & ~3) != 0)
-        return "a VRTS chunk has an unknown vertex layout";
-      // Position, then a normal and a colour if flagged, then the texture
-      // coordinates.
-      const size_t floats =
-          3 + ((flags & 1) ? 3 : 0) + ((flags & 2) ? 4 : 0) + static_cast<size_t>(sets * setSize);
-      if ((size - 12) % (4 * floats) != 0) return "a VRTS chunk is cut off";
-      if (!finiteFloats(bytes, at + 12, (size - 12) / 4))
-        return "a VRTS chunk has a number that is not finite";
-      meshVertices += static_cast<int64_t>((size - 12) / (4 * floats));
-      if (meshVertices > kB3dMaxMeshVertices) return "a MESH chunk has more than 65536 vertices";
-      return {};
-    }
-    if (tag == "TRIS") {
-      if (size < 4 || (size - 4) % 12 != 0) return "a TRIS chunk is cut off";
-      if (!validReference(readInt32(bytes, at), brushes))
-        return "a TRIS chunk names a brush that is not there";
-      if (++meshBuffers > kB3dMaxMeshBuffers) return "more than 65535 TRIS chunks";
-      for (size_t i = at + 4; i < end; i += 4) {
-        const int64_t id = readInt32(bytes, i);
-        if (id < 0 || id >= meshVertices) return "a TRIS chunk names a vertex that is not there";
-      }
-      return {};
-    }
-    if (tag == "ANIM") {
-      // Flags, frame count, frames a second.
-      if (size != 12) return "an ANIM chunk has the wrong size";
-      return finiteFloats(bytes, at + 8, 1) ? std::string()
-                                            : "an ANIM chunk has a number that is not finite";
-    }
-    if (tag == "BONE") {
-      // Weights: a vertex of the last MESH read and a strength.
-      if (size % 8 != 0) return "a BONE chunk is cut off";
-      for (size_t i = at; i < end; i += 8) {
-        const int64_t id = readInt32(bytes, i);
-        if (id < 0 || id >= meshVertices) return "a BONE chunk names a vertex that is not there";
-        if (!finiteFloats(bytes, i + 4, 1)) return "a BONE chunk has a weight that is not finite";
-      }
-      return {};
-    }
-    if (tag == "KEYS") {
-      // Flags (1 position, 2 scale, 4 rotation), then keys of a frame
-      // number and the flagged values.
-      if (size < 4) return "a KEYS chunk is cut off";
-      const int64_t flags = readInt32(bytes, at);
-      if ((flags & ~7) != 0) return "a KEYS chunk has unknown flags";
-      const size_t floats = ((flags & 1) ? 3 : 0) + ((flags & 2) ? 3 : 0) + ((flags & 4) ? 4 : 0);
-      const size_t key = 4 + 4 * floats;
-      if ((size - 4) % key != 0) return "a KEYS chunk is cut off";
-      int64_t lastFrame = 0;
-      for (size_t i = at + 4; i < end; i += key) {
-        // Frames count from 1 and rise, as the engine's animation takes
-        // them: it interpolates between neighbouring keys.
-        const int64_t frame = readInt32(bytes, i);
-        if (frame < 1) return "a KEYS chunk has a frame number below 1";
-        if (frame <= lastFrame) return "a KEYS chunk has frames out of order";
-        lastFrame = frame;
-        if (!finiteFloats(bytes, i + 4, floats))
-          return "a KEYS chunk has a number that is not finite";
-      }
-      return {};
-    }
-    if (tag == "TEXS") {
-      // Entries of a file name, flags, blend and five numbers.
-      if (brushes > 0) return "a TEXS chunk comes after a BRUS chunk";
-      while (at < end) {
-        const int64_t name = stringSize(at, end);
-        if (name < 0 || static_cast<size_t>(name) + 28 > end - at) return "a TEXS chunk is cut off";
-        if (!finiteFloats(bytes, at + static_cast<size_t>(name) + 8, 5))
-          return "a TEXS chunk has a number that is not finite";
-        at += static_cast<size_t>(name) + 28;
-        ++textures;
-      }
-      return {};
-    }
-    if (tag == "BRUS") {
-      // Textures a brush, then brushes of a name, colour (4 floats),
-      // shininess, blend, effects and that many texture numbers.
-      if (size < 4) return "a BRUS chunk is cut off";
-      const int64_t perBrush = readInt32(bytes, at);
-      if (perBrush < 0 || perBrush > kB3dMaxBrushTextures)
-        return "a BRUS chunk has more than 8 textures a brush";
-      at += 4;
-      while (at < end) {
-        const int64_t name = stringSize(at, end);
-        const size_t rest = 28 + 4 * static_cast<size_t>(perBrush);
-        if (name < 0 || static_cast<size_t>(name) + rest > end - at)
-          return "a BRUS chunk is cut off";
-        const size_t fields = at + static_cast<size_t>(name);
-        if (!finiteFloats(bytes, fields, 5)) return "a BRUS chunk has a number that is not finite";
-        for (int64_t t = 0; t < perBrush; ++t)
-          if (!validReference(readInt32(bytes, fields + 28 + 4 * static_cast<size_t>(t)), textures))
-            return "a BRUS chunk names a texture that is not there";
-        at += static_cast<size_t>(name) + rest;
-        ++brushes;
-      }
-      return {};
+    return {};
+  }
+
+  // Textures a brush, then brushes of a name, colour (4 floats), shininess,
+  // blend, effects and that many texture numbers.
+  std::string brushList(size_t at, size_t end) {
+    if (end - at < 4) return "a BRUS chunk is cut off";
+    const int64_t perBrush = readInt32(bytes, at);
+    if (perBrush < 0 || perBrush > kB3dMaxBrushTextures)
+      return "a BRUS chunk has more than 8 textures a brush";
+    at += 4;
+    while (at < end) {
+      const int64_t name = stringSize(at, end);
+      const size_t rest = 28 + 4 * static_cast<size_t>(perBrush);
+      if (name < 0 || static_cast<size_t>(name) + rest > end - at) return "a BRUS chunk is cut off";
+      const size_t fields = at + static_cast<size_t>(name);
+      if (!finiteFloats(bytes, fields, 5)) return "a BRUS chunk has a number that is not finite";
+      for (int64_t t = 0; t < perBrush; ++t)
+        if (!validReference(readInt32(bytes, fields + 28 + 4 * static_cast<size_t>(t)), textures))
+          return "a BRUS chunk names a texture that is not there";
+      at += static_cast<size_t>(name) + rest;
+      ++brushes;
     }
     return {};
   }
 };
+
+// The file holds TEXS, BRUS and NODE; a NODE holds NODE, MESH, BONE, KEYS
+// and ANIM; a MESH holds VRTS and TRIS.
+const B3dReader::ChunkRule B3dReader::kChunkRules[] = {
+    {"TEXS", kInFile, &B3dReader::textureList},    {"BRUS", kInFile, &B3dReader::brushList},
+    {"NODE", kInFile | kInNode, &B3dReader::node}, {"MESH", kInNode, &B3dReader::mesh},
+    {"BONE", kInNode, &B3dReader::bone},           {"KEYS", kInNode, &B3dReader::keys},
+    {"ANIM", kInNode, &B3dReader::animation},      {"VRTS", kInMesh, &B3dReader::vertices},
+    {"TRIS", kInMesh, &B3dReader::triangles},
+};
+
+const B3dReader::ChunkRule* B3dReader::ruleFor(B3dParent parent, const std::string& tag) {
+  for (const ChunkRule& rule : kChunkRules)
+    if ((rule.parents & parent) && tag == rule.tag) return &rule;
+  return nullptr;
+}
 
 // ---------------------------------------------------------------- MD2
 
@@ -289,7 +312,7 @@ std::string checkB3d(std::string_view bytes) {
   if (std::string why = reader.header(0, bytes.size(), tag, end); !why.empty()) return why;
   if (tag != "BB3D") return "not a B3D file";
   if (end - 8 < 4) return "the B3D header is cut off";
-  return reader.children(12, end, B3dParent::File);
+  return reader.children(12, end, kInFile);
 }
 
 std::string checkMd2(std::string_view bytes) {

@@ -26,7 +26,7 @@ target_link_libraries(test_game PUBLIC test_core game platform_headless)
 
 # Left out, being POSIX by nature (their Windows counterparts are in
 # unit/windows):
-#   process_setup_test  glibc's heap and the environment's character type
+#   process_setup_test  glibc's heap
 #   text_files_posix_test  symbolic links, named pipes, errno codes
 #   utils_test          a comma-decimal locale made with glibc's localedef
 #   picture_cache_test  a file's change time from stat and clock_gettime

@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -290,9 +290,10 @@ TPicture LoadBitmapFile(const std::string& gamePath) {
   // File times tick coarsely: a file changed within the last second might
   // change again without its times showing it, so only older files are
   // trusted by their identity (the "racily clean" rule of version control).
-  timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const int64_t nowNs = now.tv_sec * 1000000000LL + now.tv_nsec;
+  // File times count from 1970, as the system clock does (C++20).
+  const int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
   if (std::max(id.ChangedNs, id.ModifiedNs) < nowNs - 1000000000LL) {
     std::lock_guard lock(cache.mutex);
     cache.settled[key] = {id, picture};

@@ -1,5 +1,5 @@
 // The one sound output of the demo, shared by the audio streams (bass.cpp)
-// and the speech voice (sapi.cpp).
+// and the speech voice (posix/sapi.cpp).
 //
 // Every source is a Channel: a ring of stereo 16-bit frames, already at the
 // output rate, that its producer fills and the output callback drains. The

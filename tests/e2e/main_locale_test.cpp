@@ -1,7 +1,8 @@
 // The game's message boxes draw their Russian text whatever locale the
 // environment names: none at all, or a UTF-8 one this system does not have
-// (the box would then draw in the C locale, which drops every Cyrillic
-// letter). The rule itself is in tests/unit/process_setup_test.cpp.
+// (a box drawn through the C locale would drop every Cyrillic letter). The
+// box is the game's own, drawn with the game's glyphs from the game's
+// Windows-1251 text, so nothing of the environment's locale may reach it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sapi_text.h"
+#include "platform/posix/sapi_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

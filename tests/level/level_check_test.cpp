@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "LevelCheck.h"
 #include "process.h"
 #include "temp_dir.h"
+#include "uGameManager.h"
 #include "work_dir.h"
 
 namespace {
@@ -190,6 +192,42 @@ INSTANTIATE_TEST_SUITE_P(Levels, BrokenLevelTest, testing::ValuesIn(kBrokenLevel
                          [](const testing::TestParamInfo<BrokenLevel>& info) {
                            return info.param.name;
                          });
+
+// The game refuses a level of more objects than it may hold before it
+// loads any: the checker says so once, at the first object too many, and
+// says nothing of where the game would stop, since it loads none of it.
+TEST_F(LevelCheckTest, MoreObjectsThanALevelMayHoldIsAnError) {
+  leveltools::TLevelChecker checker;
+  struct Case {
+    int64_t objects;
+    bool refused;
+  } cases[] = {
+      {kMaxLevelObjects, false}, {kMaxLevelObjects + 1, true}, {kMaxLevelObjects + 7, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.objects) + " objects");
+    // A broken value in the first element, and elements that make no object.
+    std::string level = "<GRASS>PosX=\"1,5\"</GRASS>\n<TREE></TREE>\n";
+    for (int64_t i = 1; i < c.objects; ++i) level += "<GRASS></GRASS>\n";
+    const TCheckResult result = checker.Check(level);
+    const std::string limit = "a level may hold at most " + std::to_string(kMaxLevelObjects) +
+                              " objects, and the game refuses a larger one";
+    int limitErrors = 0, stopNotes = 0;
+    for (const TMessage& message : result.messages) {
+      if (message.text.find(limit) != std::string::npos) {
+        ++limitErrors;
+        EXPECT_EQ(message.severity, E);
+        // Line 1 holds the first object, line 2 the other tag.
+        EXPECT_EQ(message.line, static_cast<int>(kMaxLevelObjects) + 2) << Describe(result);
+        EXPECT_EQ(message.text, "object " + std::to_string(kMaxLevelObjects + 1) + " of " +
+                                    std::to_string(c.objects) + ": " + limit);
+      }
+      stopNotes += message.severity == N;
+    }
+    EXPECT_EQ(limitErrors, c.refused ? 1 : 0) << Describe(result);
+    EXPECT_EQ(stopNotes, c.refused ? 0 : 1) << Describe(result);
+    EXPECT_EQ(result.errors, c.refused ? 2 : 1) << Describe(result);
+  }
+}
 
 TEST_F(LevelCheckTest, WellWrittenLevelIsClean) {
   // Any letter case, any line breaks, repeated keys, spaces around numbers.
@@ -376,34 +414,48 @@ TEST_F(CheckLevelProgramTest, PicturesComeFromTheDataFolder) {
   EXPECT_NE(missing.output.find("cannot use the data folder"), std::string::npos) << missing.output;
 }
 
-// Without --data the checker uses the installed data folder, and nothing
-// else: not the repository's assets when run from the build tree, not a
-// data folder beside a copy of it (the launcher gives its tree's with --data).
-TEST_F(CheckLevelProgramTest, WithoutDataTheInstalledFolderIsTheOnlyDefault) {
-  TempDir tree;
-  const std::filesystem::path programs = tree.Path() + "/libexec/alkash-street";
-  const std::filesystem::path beside = tree.Path() + "/share/alkash-street";
-  std::filesystem::create_directories(programs);
-  std::filesystem::create_directories(beside);
-  std::filesystem::copy_file(CHECK_LEVEL_BIN, programs / "check-level");
+// Without --data the checker uses the data folder installed with it, found
+// from where the program is (DATA_FROM_PROGRAM from its folder), so a tree
+// works wherever it is moved; never the repository's assets, and never a
+// path built into the program.
+TEST_F(CheckLevelProgramTest, WithoutDataTheFolderInstalledWithTheProgramIsTheDefault) {
+  namespace fs = std::filesystem;
   const std::string level = Level("level", "<GRASS></GRASS>\n");
-  for (const std::string& program :
-       {std::string(CHECK_LEVEL_BIN), (programs / "check-level").string()}) {
-    const testsupport::CommandResult run =
-        RunCommand({"sh", "-c", "exec \"$0\" \"$1\" 2>&1", program, level});
-    EXPECT_EQ(run.output.find(ASSETS_DIR), std::string::npos) << program << "\n" << run.output;
-    EXPECT_EQ(run.output.find(beside.string()), std::string::npos) << program << "\n" << run.output;
-    if (!std::filesystem::exists(INSTALLED_DATA_DIR)) {
-      EXPECT_EQ(run.exitCode, 2) << run.output;
-      EXPECT_NE(run.output.find("cannot use the data folder " INSTALLED_DATA_DIR ":"),
-                std::string::npos)
-          << program << "\n"
-          << run.output;
-    }
-  }
-  const CheckRun help = CheckLevel({"--help"});
-  EXPECT_NE(help.output.find("(default: the installed one, " INSTALLED_DATA_DIR), std::string::npos)
+  // A tree as the install lays it out, and a copy of the program in it.
+  TempDir tree;
+  const fs::path programs = fs::path(tree.Path()) / "libexec/alkash-street";
+  fs::create_directories(programs);
+  fs::copy_file(CHECK_LEVEL_BIN, programs / "check-level");
+  const std::string data = (programs / DATA_FROM_PROGRAM).lexically_normal().string();
+  const auto run = [&](const std::string& program) {
+    return RunCommand({"sh", "-c", "exec \"$0\" \"$1\" 2>&1", program, level});
+  };
+
+  // Its data folder not there yet: named as the one it looked for.
+  testsupport::CommandResult missing = run((programs / "check-level").string());
+  EXPECT_EQ(missing.exitCode, 2) << missing.output;
+  EXPECT_NE(missing.output.find("cannot use the data folder " + data + ":"), std::string::npos)
+      << missing.output;
+  EXPECT_EQ(missing.output.find(ASSETS_DIR), std::string::npos) << missing.output;
+
+  // There, with the game's pictures: the level is checked against them.
+  fs::create_directories(data);
+  fs::copy(ASSETS_DIR "/Image", fs::path(data) / "Image", fs::copy_options::recursive);
+  testsupport::CommandResult found = run((programs / "check-level").string());
+  EXPECT_EQ(found.exitCode, 0) << found.output;
+  EXPECT_NE(found.output.find("GRASS: 1 object"), std::string::npos) << found.output;
+
+  // The help names the folder the program would use.
+  const testsupport::CommandResult help =
+      RunCommand({"sh", "-c", "exec \"$0\" --help 2>&1", (programs / "check-level").string()});
+  EXPECT_NE(help.output.find("(default: the one installed with this program, " + data + ";"),
+            std::string::npos)
       << help.output;
+
+  // The program in the build tree looks beside itself too, not at the
+  // repository's assets.
+  const testsupport::CommandResult built = run(CHECK_LEVEL_BIN);
+  EXPECT_EQ(built.output.find(ASSETS_DIR), std::string::npos) << built.output;
 }
 
 // Only regular files are read: a named pipe would block the checker until

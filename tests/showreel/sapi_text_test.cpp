@@ -1,5 +1,5 @@
 // How the voice reads its texts: XML tags, clamping, entities, letter case.
-#include "platform/sapi_text.h"
+#include "platform/posix/sapi_text.h"
 
 #include <gtest/gtest.h>
 

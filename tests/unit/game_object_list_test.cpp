@@ -8,11 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "game_fixture.h"
-#include "type_of.h"
 #include "uGameManager.h"
 #include "uGameObjectList.h"
 #include "uGameObjects.h"
@@ -31,10 +29,16 @@ struct Journal {
 
 class TProbe : public TStaticGameObject {
  public:
-  TProbe(Journal& journal, std::string name, const TGameObjectList* list = nullptr)
-      : TStaticGameObject("trava"), journal_(journal), name_(std::move(name)), list_(list) {}
+  TProbe(Journal& journal, std::string name, const TGameObjectList* list = nullptr,
+         TObjectKind kind = TObjectKind::Other)
+      : TStaticGameObject("trava"),
+        journal_(journal),
+        name_(std::move(name)),
+        list_(list),
+        kind_(kind) {}
   ~TProbe() override { journal_.freed.push_back(name_); }
 
+  TObjectKind ObjectKind() const override { return kind_; }
   void Step(float deltaTime) override {
     TStaticGameObject::Step(deltaTime);
     journal_.steps.push_back(name_);
@@ -48,13 +52,15 @@ class TProbe : public TStaticGameObject {
   Journal& journal_;
   std::string name_;
   const TGameObjectList* list_;
+  TObjectKind kind_;
 };
 
-// A second class, so that the classes the list notes per entry can be told
-// apart after a purge.
+// A probe of another kind, so that the kinds the list notes per entry can
+// be told apart after a purge.
 class TOtherProbe : public TProbe {
  public:
-  using TProbe::TProbe;
+  TOtherProbe(Journal& journal, std::string name, const TGameObjectList* list)
+      : TProbe(journal, std::move(name), list, TObjectKind::Grass) {}
 };
 
 // A probe the size of every world object kind (it adds no fields), so that
@@ -92,8 +98,7 @@ class GameObjectListTest : public GameTest {
  protected:
   int WorldCount() const { return Form().world->Count(); }
 
-  // Fills `list` with probes named by their index.
-  // Fills `list` with probes named by their index, of two classes by turns.
+  // Fills `list` with probes named by their index, of two kinds by turns.
   std::vector<TProbe*> Fill(TGameObjectList& list, int n) {
     std::vector<TProbe*> probes;
     for (int i = 0; i < n; ++i) {
@@ -103,9 +108,9 @@ class GameObjectListTest : public GameTest {
     }
     return probes;
   }
-  static void ExpectClassesNoted(const TGameObjectList& list) {
+  static void ExpectKindsNoted(const TGameObjectList& list) {
     for (int i = 0; i < list.Count(); ++i)
-      EXPECT_EQ(&list.ClassOf(i), &testsupport::TypeOf(*list.Items(i))) << "entry " << i;
+      EXPECT_EQ(list.KindOf(i), list.Items(i)->ObjectKind()) << "entry " << i;
   }
   static std::vector<std::string> Names(const TGameObjectList& list,
                                         const std::vector<TProbe*>& probes) {
@@ -270,8 +275,8 @@ TEST_F(GameObjectListTest, AddObjectAppendsAndReturnsItsArgument) {
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list.Items(0), first);
   EXPECT_EQ(list.Items(1), second);
-  EXPECT_EQ(list.ClassOf(0), typeid(TGrass));
-  EXPECT_EQ(list.ClassOf(1), typeid(TCitizen));
+  EXPECT_EQ(list.KindOf(0), TObjectKind::Grass);
+  EXPECT_EQ(list.KindOf(1), TObjectKind::Citizen);
 }
 
 TEST_F(GameObjectListTest, StepAllStepsEveryObjectOnceInOrderBeforeRemovingAny) {
@@ -286,7 +291,7 @@ TEST_F(GameObjectListTest, StepAllStepsEveryObjectOnceInOrderBeforeRemovingAny) 
       << "every step sees the complete list";
   EXPECT_EQ(journal.freed, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(Names(list, probes), (std::vector<std::string>{"0", "3"}));
-  ExpectClassesNoted(list);
+  ExpectKindsNoted(list);
 
   journal.steps.clear();
   list.StepAll(0.1f);
@@ -322,7 +327,7 @@ TEST_F(GameObjectListTest, PurgeRemovesEveryFlaggedEntryAndKeepsTheOrder) {
       EXPECT_EQ(journal.freed, freed);
       EXPECT_EQ(WorldCount(), world + static_cast<int>(kept.size())) << "freed objects left world";
       for (int i = 0; i < list.Count(); ++i) EXPECT_FALSE(list.Items(i)->toRemove);
-      ExpectClassesNoted(list);
+      ExpectKindsNoted(list);
     }
   }
 }

@@ -345,6 +345,25 @@ TEST_F(GameObjectsTest, PlayerPaysFivePointsPerPasserByInReachZIncluded) {
   }
 }
 
+// Each kind of object tells its kind, which the player's scan goes by; a
+// class made from the passer-by's is not a passer-by.
+TEST_F(GameObjectsTest, EachClassTellsItsKind) {
+  struct Case {
+    TGameObject* object;
+    TObjectKind kind;
+  } cases[] = {{Add<TGrass>(), TObjectKind::Grass},
+               {Add<TLighter>(), TObjectKind::Lighter},
+               {Add<TCitizen>(), TObjectKind::Citizen},
+               {Add<TAsfalt>(2), TObjectKind::Asfalt},
+               {Add<TAlkash>(), TObjectKind::Alkash},
+               {Add<TCitizenLookalike>(), TObjectKind::Other},
+               {Add<TStaticGameObject>("trava"), TObjectKind::Other}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.object->ObjectKind(), c.kind) << testsupport::TypeOf(*c.object).name();
+    EXPECT_EQ(Objects().KindOf(static_cast<int>(&c - cases)), c.kind) << "as the list noted it";
+  }
+}
+
 TEST_F(GameObjectsTest, OnlyObjectsOfExactlyThePasserByClassCost) {
   TAlkash* player = AddPlayer();
   for (TGameObject* obj :

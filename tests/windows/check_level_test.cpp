@@ -1,6 +1,7 @@
 // The level checker's Windows build under Wine, on its own and through the
 // launcher: the shipped levels are clean, a broken one gives status 2 and
-// its mistake as file:line:column.
+// its mistake as file:line:column, and on its own it finds the data folder
+// beside it.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -61,6 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "level3: 0 errors, 0 warnings", "level4: 0 errors, 0 warnings"}},
         CheckCase{
             "BrokenLevel", "check-level.exe", {"--data", "DATA", "broken"}, 2, {kBrokenMessage}},
+        // Without --data: the data folder beside the program, as a player
+        // who runs it from the unpacked zip has it.
+        CheckCase{"DataFolderBesideTheProgramByDefault",
+                  "check-level.exe",
+                  {"--strict", "level1"},
+                  0,
+                  {"level1: 0 errors, 0 warnings"}},
         CheckCase{"ShippedLevelThroughTheLauncher",
                   "alkash-street.exe",
                   {"check-level", "level1"},

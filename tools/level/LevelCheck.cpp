@@ -183,6 +183,8 @@ struct TLevelChecker::TFileCheck {
   bool stopped = false;
   Offset stopOffset = 0;
   int objects = 0, objectsAtStop = 0;
+  // The first object past the most a level may hold.
+  Offset beyondLimit = kNowhere;
   // Pictures that cannot be read are reported at their first use in the
   // file; the game stops there anyway.
   std::set<int> reportedKinds, reportedTypes;
@@ -232,7 +234,7 @@ struct TLevelChecker::TFileCheck {
     kind = &checker.KindFor(index);
     failed = false;
     lastTypeAt = kNowhere;
-    ++objects;
+    if (++objects == kMaxLevelObjects + 1) beyondLimit = element.open + 1;
     if (!kind->pictureError.empty()) {
       if (reportedKinds.insert(index).second)
         Add(element.open + 1, TSeverity::Error,
@@ -417,6 +419,15 @@ struct TLevelChecker::TFileCheck {
     // Loads without a word in the game, which then shows an empty street.
     if (objects == 0)
       Add(0, TSeverity::Warning, "the level has no objects: the game shows an empty street");
+    // The game refuses the level before it makes any object, so no error
+    // further in is where it stops.
+    if (objects > kMaxLevelObjects) {
+      Add(beyondLimit, TSeverity::Error,
+          "object " + std::to_string(kMaxLevelObjects + 1) + " of " + std::to_string(objects) +
+              ": a level may hold at most " + std::to_string(kMaxLevelObjects) +
+              " objects, and the game refuses a larger one");
+      stopped = false;
+    }
 
     // In the order of the file (an element's closing tag may be looked at
     // after a message about its inside).

@@ -18,24 +18,6 @@ namespace {
 
 constexpr int kClean = 0, kWarnings = 1, kErrors = 2;
 
-const char kUsage[] =
-    "usage: check-level [--data DIR] [--strict] [--preview OUT.png [--scale PIXELS]] FILE...\n"
-    "\n"
-    "Checks level files as the game reads them and reports, as file:line:column,\n"
-    "every value the game cannot read, what it skips without a word, and the\n"
-    "pictures it cannot find.\n"
-    "\n"
-    "  --data DIR        the game's data folder, where the pictures are looked up\n"
-    "                    (default: the installed one, " ALKASH_DATA_DIR
-    ";\n"
-    "                    'alkash-street check-level' gives its own)\n"
-    "  --strict          warnings fail too (exit status 1)\n"
-    "  --preview OUT.png draw the whole level (one FILE only) into a PNG picture,\n"
-    "                    with the player's start and the level's end line marked\n"
-    "  --scale PIXELS    pixels a unit in the preview (default 32; the game shows 68.8)\n"
-    "\n"
-    "Exit status: 0 clean, 1 warnings with --strict, 2 errors.\n";
-
 namespace fs = std::filesystem;
 
 // Paths are UTF-8 on every system.
@@ -46,6 +28,36 @@ fs::path PathOf(const std::string& utf8) {
 std::string Utf8Of(const fs::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
+}
+
+// The data folder of the tree this program is in, where the install puts
+// it: DATA_FROM_PROGRAM from the program's own folder. "" when the system
+// cannot tell where the program is.
+std::string DefaultDataFolder() {
+  const std::string program = platform::ProgramFile();
+  if (program.empty()) return "";
+  return Utf8Of((PathOf(program).parent_path() / PathOf(DATA_FROM_PROGRAM)).lexically_normal());
+}
+
+std::string UsageText() {
+  const std::string data = DefaultDataFolder();
+  return "usage: check-level [--data DIR] [--strict] [--preview OUT.png [--scale PIXELS]] FILE...\n"
+         "\n"
+         "Checks level files as the game reads them and reports, as file:line:column,\n"
+         "every value the game cannot read, what it skips without a word, and the\n"
+         "pictures it cannot find.\n"
+         "\n"
+         "  --data DIR        the game's data folder, where the pictures are looked up\n"
+         "                    (default: the one installed with this program, " +
+         (data.empty() ? std::string("unknown here") : data) +
+         ";\n"
+         "                    'alkash-street check-level' gives its own)\n"
+         "  --strict          warnings fail too (exit status 1)\n"
+         "  --preview OUT.png draw the whole level (one FILE only) into a PNG picture,\n"
+         "                    with the player's start and the level's end line marked\n"
+         "  --scale PIXELS    pixels a unit in the preview (default 32; the game shows 68.8)\n"
+         "\n"
+         "Exit status: 0 clean, 1 warnings with --strict, 2 errors.\n";
 }
 
 std::string Absolute(const std::string& path) {
@@ -72,120 +84,171 @@ std::string NotARegularFile(const std::string& path) {
 }
 
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "check-level: %s\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "check-level: %s\n%s", problem.c_str(), UsageText().c_str());
   return kErrors;
 }
 
-}  // namespace
+// ---------------------------------------------------------------- options
 
-int main(int argc, char** argv) {
-  platform::KeepStandardOutputBytes();
-  const std::vector<std::string> argv8 = platform::ProgramArguments(argc, argv);
-  argc = static_cast<int>(argv8.size());
+struct Options {
   std::string dataDir, previewPath;
   double scale = 32;
   bool strict = false;
   std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv8[i];
+};
+
+// Reads the command line into `options`. Returns -1 to go on, or the exit
+// status the program ends with (help shown, or a mistake named).
+int ParseOptions(const std::vector<std::string>& args, Options& options) {
+  const size_t argc = args.size();
+  for (size_t i = 1; i < argc; ++i) {
+    const std::string& arg = args[i];
+    // The value of `option`, given as the next argument or after "=".
     auto value = [&](const std::string& option, std::string& out) {
       if (arg == option) {
         if (i + 1 >= argc) return false;
-        out = argv8[++i];
+        out = args[++i];
         return true;
       }
       out = arg.substr(option.size() + 1);
       return true;
     };
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(UsageText().c_str(), stdout);
       return kClean;
     } else if (arg == "--strict") {
-      strict = true;
+      options.strict = true;
     } else if (arg == "--data" || arg.rfind("--data=", 0) == 0) {
-      if (!value("--data", dataDir)) return Usage("--data needs a folder");
+      if (!value("--data", options.dataDir)) return Usage("--data needs a folder");
     } else if (arg == "--preview" || arg.rfind("--preview=", 0) == 0) {
-      if (!value("--preview", previewPath) || previewPath.empty())
+      if (!value("--preview", options.previewPath) || options.previewPath.empty())
         return Usage("--preview needs a file name");
     } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
       std::string text;
       char* end = nullptr;
-      if (value("--scale", text)) scale = std::strtod(text.c_str(), &end);
-      if (!end || *end || text.empty() || !(scale > 0) || scale > 1024)
+      if (value("--scale", text)) options.scale = std::strtod(text.c_str(), &end);
+      if (!end || *end || text.empty() || !(options.scale > 0) || options.scale > 1024)
         return Usage("--scale needs a number of pixels a unit, above 0 and at most 1024");
     } else if (arg == "--") {
-      for (++i; i < argc; ++i) files.emplace_back(argv8[i]);
+      options.files.insert(options.files.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                           args.end());
+      break;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Usage("unknown option " + arg);
     } else {
-      files.push_back(arg);
+      options.files.push_back(arg);
     }
   }
-  if (files.empty()) return Usage("no level file given");
-  if (!previewPath.empty() && files.size() != 1)
+  if (options.files.empty()) return Usage("no level file given");
+  if (!options.previewPath.empty() && options.files.size() != 1)
     return Usage("--preview draws one level: give one FILE");
+  return -1;
+}
 
-  // Everything the user named is read (or made absolute) before the data
-  // folder becomes the working directory, where the game's pictures are.
-  std::vector<std::string> contents(files.size());
-  std::vector<std::string> unreadable(files.size());
-  for (size_t i = 0; i < files.size(); ++i) {
-    unreadable[i] = NotARegularFile(files[i]);
-    if (!unreadable[i].empty()) continue;
+// ---------------------------------------------------------------- steps
+
+// A level file named on the command line: its bytes, or why they cannot be
+// read.
+struct LevelFile {
+  std::string name, contents, unreadable;
+};
+
+std::vector<LevelFile> ReadLevelFiles(const std::vector<std::string>& names) {
+  std::vector<LevelFile> files;
+  for (const std::string& name : names) {
+    LevelFile& file = files.emplace_back(LevelFile{name, "", NotARegularFile(name)});
+    if (!file.unreadable.empty()) continue;
     try {
-      contents[i] = platform::ReadWholeFile(files[i]);
+      file.contents = platform::ReadWholeFile(name);
     } catch (const std::exception& error) {
-      unreadable[i] = error.what();
+      file.unreadable = error.what();
     }
   }
-  if (!previewPath.empty()) previewPath = Absolute(previewPath);
-  if (dataDir.empty()) dataDir = ALKASH_DATA_DIR;
+  return files;
+}
+
+// Makes the data folder the working directory, where the game's pictures
+// are looked up; false (and a line on standard error) when it cannot.
+bool EnterDataFolder(std::string dataDir) {
+  if (dataDir.empty()) dataDir = DefaultDataFolder();
+  if (dataDir.empty()) {
+    std::fprintf(stderr,
+                 "check-level: cannot tell where this program is, so neither where its data "
+                 "folder is (give it with --data DIR)\n");
+    return false;
+  }
   std::error_code changed;
   fs::current_path(PathOf(dataDir), changed);
-  if (changed) {
-    std::fprintf(stderr,
-                 "check-level: cannot use the data folder %s: %s (give it with --data DIR)\n",
-                 dataDir.c_str(), changed.message().c_str());
-    return kErrors;
-  }
+  if (!changed) return true;
+  std::fprintf(stderr, "check-level: cannot use the data folder %s: %s (give it with --data DIR)\n",
+               dataDir.c_str(), changed.message().c_str());
+  return false;
+}
 
+// Checks every file and prints its messages and summary; the exit status.
+int CheckLevels(const std::vector<LevelFile>& files, bool strict) {
   int status = kClean;
-  leveltools::TLevelWorld world;
   leveltools::TLevelChecker checker;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (!unreadable[i].empty()) {
-      std::printf("%s: error: %s\n", files[i].c_str(), unreadable[i].c_str());
+  for (const LevelFile& file : files) {
+    if (!file.unreadable.empty()) {
+      std::printf("%s: error: %s\n", file.name.c_str(), file.unreadable.c_str());
       status = kErrors;
       continue;
     }
-    const leveltools::TCheckResult result = checker.Check(contents[i]);
+    const leveltools::TCheckResult result = checker.Check(file.contents);
     for (const leveltools::TMessage& message : result.messages)
-      std::printf("%s\n", leveltools::FormatMessage(files[i], message).c_str());
-    for (const std::string& line : leveltools::SummaryLines(files[i], result))
+      std::printf("%s\n", leveltools::FormatMessage(file.name, message).c_str());
+    for (const std::string& line : leveltools::SummaryLines(file.name, result))
       std::printf("%s\n", line.c_str());
     if (result.errors > 0)
       status = kErrors;
     else if (result.warnings > 0 && strict && status == kClean)
       status = kWarnings;
   }
+  return status;
+}
 
-  if (!previewPath.empty() && unreadable[0].empty()) {
-    TGameObjectList objects;
-    leveltools::LoadLevelObjects(contents[0], objects);  // the checker has said why it stopped
-    try {
-      const leveltools::TPreviewArea area = leveltools::LevelArea(*world.Form().world, scale);
-      leveltools::TImage image =
-          leveltools::DrawWorld(*world.Form().world, world.Form().Viewer.BackgroundColor, area);
-      leveltools::DrawMarks(image, area);
-      leveltools::WritePng(image, previewPath);
-      std::printf("%s: preview %s: %d x %d pixels, X %.2f to %.2f, Y %.2f to %.2f\n",
-                  files[0].c_str(), previewPath.c_str(), area.width, area.height, area.left,
-                  area.left + area.width / scale, area.top - area.height / scale, area.top);
-    } catch (const std::exception& error) {
-      std::printf("%s: error: no preview: %s\n", files[0].c_str(), error.what());
-      status = kErrors;
-    }
+// Draws the level into a PNG picture at `previewPath`; false, with the
+// reason printed, when it cannot.
+bool DrawPreview(const LevelFile& file, const std::string& previewPath, double scale,
+                 leveltools::TLevelWorld& world) {
+  TGameObjectList objects;
+  leveltools::LoadLevelObjects(file.contents, objects);  // the checker has said why it stopped
+  try {
+    const leveltools::TPreviewArea area = leveltools::LevelArea(*world.Form().world, scale);
+    leveltools::TImage image =
+        leveltools::DrawWorld(*world.Form().world, world.Form().Viewer.BackgroundColor, area);
+    leveltools::DrawMarks(image, area);
+    leveltools::WritePng(image, previewPath);
+    std::printf("%s: preview %s: %d x %d pixels, X %.2f to %.2f, Y %.2f to %.2f\n",
+                file.name.c_str(), previewPath.c_str(), area.width, area.height, area.left,
+                area.left + area.width / scale, area.top - area.height / scale, area.top);
+    return true;
+  } catch (const std::exception& error) {
+    std::printf("%s: error: no preview: %s\n", file.name.c_str(), error.what());
+    return false;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::KeepStandardOutputBytes();
+  Options options;
+  if (const int status = ParseOptions(platform::ProgramArguments(argc, argv), options); status >= 0)
+    return status;
+  // Everything the user named is read (or made absolute) before the data
+  // folder becomes the working directory, where the game's pictures are.
+  const std::vector<LevelFile> files = ReadLevelFiles(options.files);
+  if (!options.previewPath.empty()) options.previewPath = Absolute(options.previewPath);
+  if (!EnterDataFolder(options.dataDir)) return kErrors;
+
+  // The world the checker's probe objects and the preview's objects live in.
+  leveltools::TLevelWorld world;
+  int status = CheckLevels(files, options.strict);
+  if (!options.previewPath.empty() && files[0].unreadable.empty() &&
+      !DrawPreview(files[0], options.previewPath, options.scale, world))
+    status = kErrors;
   std::fflush(stdout);
   return status;
 }

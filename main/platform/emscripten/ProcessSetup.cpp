@@ -5,18 +5,17 @@
 
 namespace platform {
 
-void PrepareProcess() {}
-
+// The page's memory only grows; there is no heap to tune.
 void TuneHeap() {}
 
-// Text is drawn by the game's own fonts; no C library call depends on the
-// character type.
-void EnsureUtf8CharacterType() {}
+// A page has no file size limit and no signals.
+void IgnoreFileSizeLimitSignal() {}
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
-void KeepStandardOutputBytes() {}
+// The program is the page's script; it has no file of its own.
+std::string ProgramFile() { return ""; }
 
-void IgnoreFileSizeLimitSignal() {}
+void KeepStandardOutputBytes() {}
 
 }  // namespace platform

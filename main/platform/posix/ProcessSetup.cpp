@@ -1,43 +1,17 @@
 // The process set-up on glibc systems.
 #include "platform/ProcessSetup.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <malloc.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace platform {
-
-namespace {
-
-bool NamesUtf8(const char* locale) {
-  return locale && (strcasestr(locale, "UTF-8") || strcasestr(locale, "utf8"));
-}
-
-// What `locale charmap` tells: the character type the environment asks for
-// can be loaded and is UTF-8. Read into a locale object of its own, so that
-// the process's locale (and any thread using it) is left alone.
-bool EnvironmentCharacterTypeIsUtf8() {
-  const locale_t fromEnvironment = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (!fromEnvironment) return false;
-  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, fromEnvironment), "UTF-8") == 0;
-  ::freelocale(fromEnvironment);
-  return utf8;
-}
-
-}  // namespace
-
-void PrepareProcess() {
-  TuneHeap();
-  EnsureUtf8CharacterType();
-}
 
 // glibc's heap trimming makes Mesa's software renderer many times slower:
 // freed memory stays with the program. Large blocks (a picture's file bytes,
@@ -62,21 +36,13 @@ void TuneHeap() {
   if (probe && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-// SDL's X11 message box draws its text in the character type of the
-// environment: without a UTF-8 one the Russian text silently disappears.
-void EnsureUtf8CharacterType() {
-  if (!EnvironmentCharacterTypeIsUtf8()) setenv("LC_ALL", "C.UTF-8", 1);
-  const char* all = std::getenv("LC_ALL");
-  if (all && *all) {
-    if (!NamesUtf8(all)) setenv("LC_ALL", "C.UTF-8", 1);
-    return;
-  }
-  const char* ctype = std::getenv("LC_CTYPE");
-  if (!ctype || !*ctype) ctype = std::getenv("LANG");
-  if (!NamesUtf8(ctype)) setenv("LC_CTYPE", "C.UTF-8", 1);
-}
-
 std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+std::string ProgramFile() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : self.string();
+}
 
 // POSIX streams carry bytes as they are.
 void KeepStandardOutputBytes() {}

@@ -41,7 +41,7 @@ uint32_t TFrame::Pixel(int x, int y) const {
 }
 
 TSdlBackend::TSdlBackend() {
-  PrepareProcess();
+  TuneHeap();
   ChooseVideoDriver();
   // Under a window manager the first click on the window is a click too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -289,9 +289,7 @@ void TSdlBackend::SetKeepingStill(bool on) {
   if (renderer_) renderer_->SetKeepingStill(on);
 }
 
-unsigned long TSdlBackend::NativeWindowId() const {
-  return system_ ? system_->NativeWindowId() : 0;
-}
+uintptr_t TSdlBackend::NativeWindowId() const { return system_ ? system_->NativeWindowId() : 0; }
 
 void TSdlBackend::LoadFont(const TGLBitmapFont& font) {
   if (!window_ || !renderer_)

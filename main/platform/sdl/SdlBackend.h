@@ -71,7 +71,7 @@ class TSdlBackend : public IPlatformBackend {
   SDL_Window* Window() const { return window_; }
   // The window system's id of the game window (an X11 window id, a HWND; 0
   // when there is none).
-  unsigned long NativeWindowId() const;
+  uintptr_t NativeWindowId() const;
   // The font file the renderer uses for a font description ("" if none).
   std::string FontFile(const TGLBitmapFont& font);
   // Where the window is and how the game's picture is enlarged in it.

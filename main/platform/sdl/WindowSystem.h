@@ -6,6 +6,7 @@
 
 #include <SDL_events.h>
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -62,7 +63,7 @@ class TWindowSystem {
   void Presented();
 
   // The window system's id of the game window (an X11 window id, a HWND).
-  unsigned long NativeWindowId() const;
+  uintptr_t NativeWindowId() const;
 
  private:
   struct TState;

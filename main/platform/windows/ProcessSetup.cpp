@@ -1,5 +1,5 @@
-// The process set-up on Windows: the system's heap and its wide-character
-// message boxes need nothing of the process.
+// The process set-up on Windows: the system's heap needs nothing of the
+// process; the arguments and standard output do.
 #include "platform/ProcessSetup.h"
 
 #include <windows.h>
@@ -8,22 +8,14 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/windows/WideText.h"
 
 namespace platform {
 
-void PrepareProcess() {
-  TuneHeap();
-  EnsureUtf8CharacterType();
-}
-
 // The heap of Windows keeps freed blocks for the next without being told.
 void TuneHeap() {}
-
-// The message boxes are the system's, given their text as wide characters:
-// no character type of the environment is read.
-void EnsureUtf8CharacterType() {}
 
 // Windows has no signal for a file grown beyond a limit: the write fails.
 void IgnoreFileSizeLimitSignal() {}
@@ -33,6 +25,16 @@ void KeepStandardOutputBytes() {
   std::fflush(stderr);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::string ProgramFile() {
+  std::vector<wchar_t> path(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return "";
+    if (n < path.size()) return WideToUtf8(std::wstring(path.data(), n));
+    path.resize(path.size() * 2);
+  }
 }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

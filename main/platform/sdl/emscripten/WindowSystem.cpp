@@ -95,6 +95,6 @@ void TWindowSystem::Presented() {
   Gather();
 }
 
-unsigned long TWindowSystem::NativeWindowId() const { return 0; }
+uintptr_t TWindowSystem::NativeWindowId() const { return 0; }
 
 }  // namespace platform

@@ -157,8 +157,8 @@ bool TWindowSystem::WaitEvent(SDL_Event& event, int ms) {
 void TWindowSystem::DrawOver(int /*width*/, int /*height*/) {}
 void TWindowSystem::Presented() {}
 
-unsigned long TWindowSystem::NativeWindowId() const {
-  return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(state_->handle));
+uintptr_t TWindowSystem::NativeWindowId() const {
+  return reinterpret_cast<uintptr_t>(state_->handle);
 }
 
 }  // namespace platform

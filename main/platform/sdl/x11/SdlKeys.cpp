@@ -6,6 +6,8 @@
 
 namespace platform {
 
+// One case a virtual key: a table written as a switch, long because there
+// are that many keys, not because it does many things.
 TVirtualKeySymbols KeySymbolsOfVirtualKey(int vk) {
   auto one = [](KeySym keysym) { return TVirtualKeySymbols{{keysym, TNumLock::Either}, {}}; };
   auto two = [](KeySym first, KeySym second) {

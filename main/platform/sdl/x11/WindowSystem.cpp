@@ -110,11 +110,11 @@ bool TWindowSystem::WaitEvent(SDL_Event& event, int ms) {
 void TWindowSystem::DrawOver(int /*width*/, int /*height*/) {}
 void TWindowSystem::Presented() {}
 
-unsigned long TWindowSystem::NativeWindowId() const {
+uintptr_t TWindowSystem::NativeWindowId() const {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(state_->window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-  return static_cast<unsigned long>(info.info.x11.window);
+  return static_cast<uintptr_t>(info.info.x11.window);
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/sapi.h"
+#include "platform/posix/sapi.h"
 
 #include <SDL.h>
 #include <espeak-ng/speak_lib.h>
@@ -14,7 +14,7 @@
 
 #include "platform/audio_debug.h"
 #include "platform/mixer.h"
-#include "platform/sapi_text.h"
+#include "platform/posix/sapi_text.h"
 
 const CLSID CLSID_SpVoice = {
     0x96749377, 0x3391, 0x11D2, {0x9E, 0xE3, 0x00, 0xC0, 0x4F, 0x79, 0x73, 0x96}};

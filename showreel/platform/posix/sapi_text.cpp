@@ -1,4 +1,4 @@
-#include "platform/sapi_text.h"
+#include "platform/posix/sapi_text.h"
 
 #include <algorithm>
 #include <cwchar>
