@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "scenario.h"
 
 namespace {
@@ -42,9 +43,10 @@ TEST_P(LevelSizeTest, StartsOrIsRefusedBeforeAnyObjectIsMade) {
     EXPECT_EQ(CountOf<TGrass>(*game), c.objects);
   } else {
     EXPECT_EQ(Shown(*game, TMessageKind::Error),
-              std::vector<std::string>{
-                  "Level file \"" + dir.Path() + "/level1\" holds " + std::to_string(c.objects) +
-                  " objects; a level may hold at most " + std::to_string(kMaxLevelObjects) + "."});
+              std::vector<std::string>{"Level file \"" + platform::ExpandFileName("level1") +
+                                       "\" holds " + std::to_string(c.objects) +
+                                       " objects; a level may hold at most " +
+                                       std::to_string(kMaxLevelObjects) + "."});
     EXPECT_EQ(Objects(*game), std::vector<TGameObject*>{M().player}) << "objects were made";
   }
   // The game goes on either way.
