@@ -1,7 +1,8 @@
 // Where the glyph source (GlyphSource.h) finds the font file for a font
 // description: fontconfig's choice among the installed fonts on X11
 // (x11/FontFiles.cpp), the DejaVu files shipped in fonts/ beside the program
-// on Windows (windows/FontFiles.cpp).
+// on Windows (windows/FontFiles.cpp) and in the page's data in a browser
+// (emscripten/FontFiles.cpp).
 #pragma once
 
 #include <ft2build.h>
@@ -31,5 +32,10 @@ struct TFontFile {
 // Raises platform::Exception when the fonts cannot be looked at, or where
 // the file the system's rules name is missing.
 bool FindFontFile(const std::string& family, const TGLBitmapFont& font, TFontFile& out);
+
+// The name of the shipped DejaVu Sans file in the description's style: the
+// faces fontconfig picks on Debian for the game's descriptions (they have the
+// Cyrillic letters too), for the systems that ship their fonts.
+const char* ShippedFaceFileName(const TGLBitmapFont& font);
 
 }  // namespace platform

@@ -8,19 +8,10 @@
 
 namespace platform {
 
-namespace {
-
-const char* FaceFileName(const TGLBitmapFont& font) {
-  if (font.Bold) return font.Italic ? "DejaVuSans-BoldOblique.ttf" : "DejaVuSans-Bold.ttf";
-  return font.Italic ? "DejaVuSans-Oblique.ttf" : "DejaVuSans.ttf";
-}
-
-}  // namespace
-
 bool FindFontFile(const std::string& /*family*/, const TGLBitmapFont& font, TFontFile& out) {
   out = {};
   // The fonts lie beside the game's data, whichever folder it plays in.
-  out.path = std::string("/data/fonts/") + FaceFileName(font);
+  out.path = std::string("/data/fonts/") + ShippedFaceFileName(font);
   try {
     out.bytes = std::make_shared<const std::string>(ReadWholeFile(out.path));
   } catch (const std::exception& error) {
