@@ -62,8 +62,10 @@ class Picture:
 class Browser:
     """Headless Chromium and its one page."""
 
-    def __init__(self, extra_flags=(), profile=None):
+    def __init__(self, extra_flags=(), profile=None, autoplay=True):
+        """`autoplay` False keeps the browser's own rule: no sound before a gesture."""
         self.extra_flags = list(extra_flags)
+        self.flags = [f for f in FLAGS if autoplay or not f.startswith("--autoplay-policy")]
         self.own_profile = profile is None
         self.profile = profile or tempfile.mkdtemp(prefix="alkash-web-profile-")
         self.process = None
@@ -84,7 +86,7 @@ class Browser:
 
     async def start(self, deadline=60):
         self.process = subprocess.Popen(
-            [CHROMIUM, *FLAGS, *self.extra_flags, "--user-data-dir=" + self.profile, "about:blank"],
+            [CHROMIUM, *self.flags, *self.extra_flags, "--user-data-dir=" + self.profile, "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         port = await asyncio.to_thread(self._read_port, deadline)
         targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=deadline))
@@ -162,6 +164,10 @@ class Browser:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
 
+    async def add_script(self, source):
+        """Runs `source` in every document the page opens from now on, before its own scripts."""
+        await self.send("Page.addScriptToEvaluateOnNewDocument", source=source)
+
     async def navigate(self, url):
         loaded = self.wait_event("Page.loadEventFired")
         await self.send("Page.navigate", url=url)
@@ -228,17 +234,21 @@ class Browser:
         "Up": ("ArrowUp", "ArrowUp", 38), "Down": ("ArrowDown", "ArrowDown", 40),
         "Left": ("ArrowLeft", "ArrowLeft", 37), "Right": ("ArrowRight", "ArrowRight", 39),
         "Escape": ("Escape", "Escape", 27), "Return": ("Enter", "Enter", 13),
+        "Space": (" ", "Space", 32), "F4": ("F4", "F4", 115),
     }
 
     async def key(self, name, down):
         key, code, vk = self.KEYS[name]
-        await self.send("Input.dispatchKeyEvent", type="rawKeyDown" if down else "keyUp", key=key, code=code,
-                        windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
+        extra = {"text": key} if down and len(key) == 1 else {}
+        await self.send("Input.dispatchKeyEvent", type=("keyDown" if extra else "rawKeyDown") if down else "keyUp",
+                        key=key, code=code, windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk, **extra)
 
     async def click(self, x, y):
-        """A left click at game pixel (x, y) of the canvas."""
+        """A left click at canvas pixel (x, y), whatever the canvas's size on the page."""
         left, top, width, height = await self.canvas_rect()
-        px, py = left + (x + 0.5) * width / 688, top + (y + 0.5) * height / 446
+        pixels_wide, pixels_high = await self.evaluate(
+            "(() => { const c = document.getElementById('canvas'); return [c.width, c.height]; })()")
+        px, py = left + (x + 0.5) * width / pixels_wide, top + (y + 0.5) * height / pixels_high
         for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
             await self.send("Input.dispatchMouseEvent", type=kind, x=px, y=py, button="left",
                             clickCount=0 if kind == "mouseMoved" else 1)
