@@ -93,7 +93,7 @@ class LinearConverter final : public Converter {
   const int channels_;
   std::vector<int16_t> input_;  // stereo, from source frame base_ on
   uint64_t base_ = 0;
-  uint64_t produced_ = 0;       // output frames made, ever
+  uint64_t produced_ = 0;        // output frames made, ever
   std::vector<int16_t> output_;  // stereo, the first taken_ frames already taken
   std::size_t taken_ = 0;
   bool flushed_ = false;

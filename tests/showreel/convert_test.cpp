@@ -1,6 +1,8 @@
 // The browser's converter (ours, linear) held against SDL's, which Linux and
 // Windows use: the same sound in, the same sound out within a tolerance, on
 // every rate and layout a file may bring.
+#include "platform/convert.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/convert.h"
 #include "platform/mixer.h"
 
 namespace {
@@ -107,8 +108,8 @@ TEST_P(Convert, LinearMatchesSdl) {
   // for the one that never came.
   for (long f = 0; f < frames - 2; ++f) {
     for (int side = 0; side < 2; ++side) {
-      const int d = int(std::lround(std::abs(got[std::size_t(f * 2 + side)] -
-                                             ideal(f, side, c.channels))));
+      const int d =
+          int(std::lround(std::abs(got[std::size_t(f * 2 + side)] - ideal(f, side, c.channels))));
       if (d > worst) worst = d, worstAt = f;
     }
   }

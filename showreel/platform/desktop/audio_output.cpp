@@ -1,6 +1,8 @@
 // The desktop output: one SDL2 audio device whose callback mixes, and a
 // feeder thread that keeps the channels' rings topped up, so that decoding
 // never runs in the callback.
+#include "platform/audio_output.h"
+
 #include <SDL.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/audio_output.h"
 #include "platform/mixer.h"
 
 namespace audio {

@@ -15,6 +15,8 @@
 // is {context, node, framesMixed, lastPeak}: what the page's tests tap, the
 // frames the mixer has mixed (44.1 kHz) and the peak (0..1) of the last
 // buffer handed over.
+#include "platform/audio_output.h"
+
 #include <emscripten.h>
 
 #include <algorithm>
@@ -23,7 +25,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio_output.h"
 #include "platform/convert.h"
 #include "platform/mixer.h"
 
@@ -164,9 +165,9 @@ bool openOutput(int device) {
   Output& out = output();
   // The page has one output: the default, which is also the first.
   if (out.open || (device != -1 && device != 1)) return false;
-  const int rate = webAudioOpen(kOutputRate, kCallbackFrames,
-                                int(offsetof(Handover, left) / sizeof(float)),
-                                int(offsetof(Handover, right) / sizeof(float)));
+  const int rate =
+      webAudioOpen(kOutputRate, kCallbackFrames, int(offsetof(Handover, left) / sizeof(float)),
+                   int(offsetof(Handover, right) / sizeof(float)));
   if (rate <= 0) return false;
   out.contextRate = rate;
   out.toContext = rate == kOutputRate ? nullptr : makeLinearConverter(kOutputRate, 2, rate);

@@ -2,9 +2,9 @@
 // page for anything to happen there: the canvas is presented, input events
 // arrive and the sound is mixed only then. The program is built with
 // Asyncify, so a wait here suspends the C++ stack and resumes it later.
-#include <emscripten.h>
-
 #include "platform/window_system.h"
+
+#include <emscripten.h>
 
 namespace {
 
