@@ -8,12 +8,10 @@
 // Escape (or closing the window) ends it; F4 oinks on any screen.
 #include <irrlicht.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include "MyEventReceiver.h"
 #include "model_check.h"
@@ -52,10 +50,6 @@ const wchar_t* const kWarningText =
 const wchar_t* const kPhrase =
     L"<pitch middle = '-200'/> <rate absspeed='-15'/> NU-CHeE Muzikki POGgNAaLi";
 
-// Frames come no faster than this, for drivers that ignore the vertical
-// sync request (Mesa's software renderer draws 1000+ frames a second).
-constexpr auto kShortestFrame = std::chrono::milliseconds(8);
-
 // Both figures are needed by the 3D screen: a missing or damaged one ends
 // the demo with a line that names the file instead of a crash or a hang
 // further on. The engine reads the very bytes that were checked.
@@ -90,13 +84,6 @@ void drawPrompt(gui::IGUIFont* font, s32 left, s32 top, s32 right, u32 timeSampl
   const u32 m = timeSample % 255;
   font->draw(kPrompt, core::rect<s32>(left, top, right, kWindowSize.Height),
              video::SColor(255, m, m, 255), true, false, nullptr);
-}
-
-// Waits until the shortest frame has passed since the last one.
-void paceFrame() {
-  static auto lastFrame = std::chrono::steady_clock::now();
-  std::this_thread::sleep_until(lastFrame + kShortestFrame);
-  lastFrame = std::chrono::steady_clock::now();
 }
 
 void endFrame(IrrlichtDevice* device, video::IVideoDriver* driver) {
@@ -343,7 +330,7 @@ class Showreel {
 void followKeys(const MyEventReceiver& receiver, IrrlichtDevice* device, const Sounds& sounds) {
   if (receiver.IsKeyHeld(KEY_ESCAPE)) device->closeDevice();
   if (receiver.IsKeyHeld(KEY_SPACE)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    waitMilliseconds(250);
     ++screen;
   }
   if (receiver.IsKeyHeld(KEY_F4)) BASS_ChannelPlay(sounds.oink, FALSE);

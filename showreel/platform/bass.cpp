@@ -1,6 +1,5 @@
 #include "platform/bass.h"
 
-#include <SDL.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -10,13 +9,16 @@
 #include <mutex>
 
 #include "platform/audio_debug.h"
+#include "platform/audio_output.h"
+#include "platform/convert.h"
 #include "platform/mixer.h"
 
 namespace {
 
 using audio::ChannelState;
 
-constexpr int kFrameBytes = audio::kOutputChannels * int(sizeof(int16_t));
+// ov_read's byte order: the machine's own.
+constexpr int kBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 1 : 0;
 // About 370 ms of sound per stream: far more than the feeder's wake-up
 // interval, little enough to keep five streams small.
 constexpr std::size_t kStreamRingFrames = 16384;
@@ -78,7 +80,6 @@ class Stream final : public audio::Channel {
       ov_clear(&vorbis_);  // closes the file through windowClose
     else
       windowClose(&window_);
-    if (convert_) SDL_FreeAudioStream(convert_);
   }
 
   // Null when the file is missing or not OGG Vorbis.
@@ -99,9 +100,9 @@ class Stream final : public audio::Channel {
     s->vorbisOpen_ = true;
     const vorbis_info* info = ov_info(&s->vorbis_, -1);
     if (!info) return nullptr;
-    // SDL's converter does both the resampling and the mono/stereo mapping.
-    s->convert_ = SDL_NewAudioStream(AUDIO_S16SYS, Uint8(info->channels), int(info->rate),
-                                     AUDIO_S16SYS, audio::kOutputChannels, audio::kOutputRate);
+    // The converter does both the resampling and the mono/stereo mapping.
+    s->channels_ = info->channels;
+    s->convert_ = audio::makeConverter(int(info->rate), info->channels);
     if (!s->convert_) return nullptr;
     s->refill();
     return s;
@@ -117,7 +118,7 @@ class Stream final : public audio::Channel {
   void rewind() {
     std::lock_guard<std::mutex> lk(decodeMutex_);
     if (ov_pcm_seek(&vorbis_, 0) != 0) ov_raw_seek(&vorbis_, 0);
-    SDL_AudioStreamClear(convert_);
+    convert_->clear();
     decoderDone_ = false;
     inputDone.store(false);
     ring.clear();
@@ -129,16 +130,16 @@ class Stream final : public audio::Channel {
   // Decodes until the ring is full or the file is done.
   void fill() {
     int16_t out[4096 * audio::kOutputChannels];
-    char pcm[8192];
+    int16_t pcm[4096];
     for (;;) {
       const std::size_t space = ring.writable();
       if (space == 0) return;
-      const int ready = SDL_AudioStreamAvailable(convert_) / kFrameBytes;
+      const int ready = convert_->available();
       if (ready > 0) {
         const std::size_t n = std::min({space, std::size_t(ready), std::size_t(4096)});
-        const int got = SDL_AudioStreamGet(convert_, out, int(n) * kFrameBytes);
+        const int got = convert_->get(out, int(n));
         if (got <= 0) return;
-        ring.write(out, std::size_t(got / kFrameBytes));
+        ring.write(out, std::size_t(got));
         continue;
       }
       if (decoderDone_) {
@@ -147,12 +148,12 @@ class Stream final : public audio::Channel {
       }
       int section = 0;
       const long r =
-          ov_read(&vorbis_, pcm, sizeof pcm, SDL_BYTEORDER == SDL_BIG_ENDIAN, 2, 1, &section);
+          ov_read(&vorbis_, reinterpret_cast<char*>(pcm), sizeof pcm, kBigEndian, 2, 1, &section);
       if (r > 0) {
-        SDL_AudioStreamPut(convert_, pcm, int(r));
+        convert_->put(pcm, int(r / long(sizeof(int16_t) * channels_)));
       } else if (r != OV_HOLE) {
         // The end, or data that cannot be read: either way nothing follows.
-        SDL_AudioStreamFlush(convert_);
+        convert_->flush();
         decoderDone_ = true;
       }
     }
@@ -162,7 +163,8 @@ class Stream final : public audio::Channel {
   FileWindow window_;
   OggVorbis_File vorbis_{};
   bool vorbisOpen_ = false;
-  SDL_AudioStream* convert_ = nullptr;
+  int channels_ = 0;
+  std::unique_ptr<audio::Converter> convert_;
   bool decoderDone_ = false;
 };
 
@@ -192,23 +194,7 @@ BOOL BASS_Init(int device, DWORD /*freq*/, DWORD /*flags*/, void* /*win*/, const
   std::lock_guard<std::mutex> lk(lib.mutex);
   if (lib.initialised) return FALSE;
   if (device != -1 && device < 1) return FALSE;
-  // SDL would otherwise turn SIGINT and SIGTERM into quit events that
-  // nobody reads here, and the demo could no longer be stopped by them.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Succeeds even without sound hardware; only opening the device tells.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return FALSE;
-  const char* name = nullptr;
-  if (device >= 1) {
-    name = SDL_GetAudioDeviceName(device - 1, 0);
-    if (!name) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return FALSE;
-    }
-  }
-  if (!audio::mixer().open(name)) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return FALSE;
-  }
+  if (!audio::openOutput(device)) return FALSE;
   lib.initialised = true;
   return TRUE;
 }
@@ -265,11 +251,9 @@ BOOL BASS_Free() {
   Library& lib = library();
   std::lock_guard<std::mutex> lk(lib.mutex);
   if (!lib.initialised) return FALSE;
-  auto& mx = audio::mixer();
-  mx.close();
-  for (const auto& [handle, stream] : lib.streams) mx.remove(stream.get());
+  audio::closeOutput();
+  for (const auto& [handle, stream] : lib.streams) audio::mixer().remove(stream.get());
   lib.streams.clear();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
   lib.initialised = false;
   return TRUE;
 }

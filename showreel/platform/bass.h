@@ -1,6 +1,7 @@
 // Our own stand-in for the BASS audio library: the five calls the demo makes,
 // with BASS's names and types. OGG Vorbis files play as streams, decoded
-// while they play, all mixed into one SDL audio output (see mixer.h).
+// while they play, all mixed into one output (mixer.h; the output is the
+// system's, audio_output.h), on every system the same rules.
 //
 // Differences from the real library worth knowing:
 // - Streams need BASS_Init first; before it (and after BASS_Free)
@@ -8,8 +9,9 @@
 // - Playing a stream that has reached its end starts it again from the
 //   beginning, so a screen that calls play every frame keeps its music going.
 // - The output always runs at 44100 Hz stereo; `freq` and `flags` are not
-//   used. `device` -1 is the default output, n >= 1 is output n-1 in SDL's
-//   list of devices; 0 ("no sound") is not offered.
+//   used. `device` -1 is the default output, n >= 1 is output n-1 in the
+//   system's list (SDL's; in a browser there is only the page's, 1);
+//   0 ("no sound") is not offered.
 // - Only files: `mem` TRUE gives 0.
 #pragma once
 

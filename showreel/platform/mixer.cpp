@@ -1,9 +1,6 @@
 #include "platform/mixer.h"
 
-#include <SDL.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace audio {
@@ -15,10 +12,6 @@ std::size_t roundUpToPowerOfTwo(std::size_t n) {
   while (p < n) p <<= 1;
   return p;
 }
-
-// How often the feeder looks for rings to top up. Rings hold far more than
-// this (see the producers), so a late wake-up costs nothing audible.
-constexpr auto kFeedInterval = std::chrono::milliseconds(5);
 
 }  // namespace
 
@@ -75,45 +68,6 @@ Channel::Channel(std::size_t ringFrames) : ring(ringFrames) {}
 
 // ------------------------------------------------------------------ Mixer
 
-bool Mixer::open(const char* deviceName) {
-  if (device_ != 0) return false;
-  SDL_AudioSpec want{};
-  want.freq = kOutputRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = kOutputChannels;
-  want.samples = kCallbackFrames;
-  want.callback = &Mixer::callback;
-  want.userdata = this;
-  SDL_AudioSpec have{};
-  // No allowed changes: SDL converts to whatever the device really wants,
-  // so the callback always sees exactly this format.
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(deviceName, 0, &want, &have, 0);
-  if (id == 0) return false;
-
-  mixed_.store(0);
-  {
-    std::lock_guard<std::mutex> lk(feederMutex_);
-    feederStop_ = false;
-  }
-  feeder_ = std::thread([this] { feed(); });
-  device_ = id;
-  SDL_PauseAudioDevice(id, 0);
-  return true;
-}
-
-void Mixer::close() {
-  if (device_ == 0) return;
-  // Closing waits for a running callback to finish.
-  SDL_CloseAudioDevice(device_);
-  device_ = 0;
-  {
-    std::lock_guard<std::mutex> lk(feederMutex_);
-    feederStop_ = true;
-  }
-  feederWake_.notify_all();
-  feeder_.join();
-}
-
 void Mixer::add(std::shared_ptr<Channel> channel) {
   std::lock_guard<std::mutex> lk(mutex_);
   channels_.push_back(std::move(channel));
@@ -124,11 +78,6 @@ void Mixer::remove(const Channel* channel) {
   channels_.erase(std::remove_if(channels_.begin(), channels_.end(),
                                  [channel](const auto& c) { return c.get() == channel; }),
                   channels_.end());
-}
-
-void Mixer::callback(void* self, uint8_t* stream, int len) {
-  static_cast<Mixer*>(self)->mix(reinterpret_cast<int16_t*>(stream),
-                                 len / int(kOutputChannels * sizeof(int16_t)));
 }
 
 void Mixer::mix(int16_t* out, int frames) {
@@ -159,21 +108,14 @@ void Mixer::mix(int16_t* out, int frames) {
   mixed_.fetch_add(uint64_t(frames), std::memory_order_release);
 }
 
-void Mixer::feed() {
+void Mixer::refill() {
   std::vector<std::shared_ptr<Channel>> snapshot;
-  std::unique_lock<std::mutex> wait(feederMutex_);
-  while (!feederStop_) {
-    wait.unlock();
-    {
-      std::lock_guard<std::mutex> lk(mutex_);
-      snapshot = channels_;
-    }
-    // Decoding runs here, outside the mixer's lock.
-    for (const auto& channel : snapshot) channel->refill();
-    snapshot.clear();
-    wait.lock();
-    feederWake_.wait_for(wait, kFeedInterval, [this] { return feederStop_; });
+  {
+    std::lock_guard<std::mutex> lk(mutex_);
+    snapshot = channels_;
   }
+  // Decoding runs here, outside the mixer's lock.
+  for (const auto& channel : snapshot) channel->refill();
 }
 
 Mixer& mixer() {

@@ -1,27 +1,28 @@
-// The one sound output of the demo, shared by the audio streams (bass.cpp)
-// and the speech voice (posix/sapi.cpp).
+// The one mix of the demo's sound, shared by the audio streams (bass.cpp)
+// and, on Linux, the speech voice (posix/sapi.cpp). The system's output
+// (audio_output.h) pulls it.
 //
 // Every source is a Channel: a ring of stereo 16-bit frames, already at the
-// output rate, that its producer fills and the output callback drains. The
-// callback never decodes, never allocates and never waits for a producer: it
+// output rate, that its producer fills and the output drains through mix().
+// mix() never decodes, never allocates and never waits for a producer: it
 // only adds what the rings hold, so a slow decoder can at worst leave a gap,
-// never stall the sound card. Producers are the mixer's feeder thread (for
-// channels that refill themselves, i.e. streams) or a thread of the source's
-// own (the speech voice).
+// never stall the sound card. Channels that fill themselves (streams) are
+// topped up by refill(), which the output calls: on a feeder thread of its
+// own on the desktop, just before each mix in the browser, which has no
+// threads. A source may also write its ring from a thread of its own (the
+// Linux speech voice).
 //
 // Locking: one mutex guards the channel list and every channel's play state.
-// The callback holds it for one mixing pass (copying and adding a buffer's
-// worth of samples); callers hold it only to flip a state. Ring contents are
-// handed over without the lock (single producer, single consumer).
+// mix() holds it for one mixing pass (copying and adding a buffer's worth of
+// samples); callers hold it only to flip a state. Ring contents are handed
+// over without the lock (single producer, single consumer).
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace audio {
@@ -63,8 +64,8 @@ class Channel {
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
-  // Called by the feeder thread while the output runs; a channel that fills
-  // itself tops up its ring here. Must not take the mixer's lock.
+  // Called through Mixer::refill while the output runs; a channel that
+  // fills itself tops up its ring here. Must not take the mixer's lock.
   virtual void refill() {}
 
   FrameRing ring;
@@ -79,35 +80,25 @@ class Channel {
 
 class Mixer {
  public:
-  // Opens the output: SDL audio device (device name null = default), 44.1
-  // kHz stereo S16. SDL's audio subsystem must already be initialised.
-  // False when the device cannot be opened.
-  bool open(const char* deviceName);
-  // Stops the output and the feeder. Channels stay registered.
-  void close();
-  bool isOpen() const { return device_ != 0; }
-
   void add(std::shared_ptr<Channel> channel);
   void remove(const Channel* channel);
+
+  // One pass of topping up: every channel's refill(), outside the lock.
+  void refill();
+  // Adds what the playing channels hold into `frames` interleaved stereo
+  // frames at the output rate; what a channel lacks is silence.
+  void mix(int16_t* out, int frames);
 
   std::mutex& lock() { return mutex_; }
   // Frames mixed since the output was last opened.
   uint64_t mixedFrames() const { return mixed_.load(); }
+  // For the output, as it opens.
+  void resetMixedFrames() { mixed_.store(0); }
 
  private:
-  static void callback(void* self, uint8_t* stream, int len);
-  void mix(int16_t* out, int frames);
-  void feed();
-
   std::mutex mutex_;
   std::vector<std::shared_ptr<Channel>> channels_;
-  uint32_t device_ = 0;
   std::atomic<uint64_t> mixed_{0};
-
-  std::thread feeder_;
-  std::mutex feederMutex_;
-  std::condition_variable feederWake_;
-  bool feederStop_ = false;
 };
 
 // The process-wide mixer. It is never destroyed, so sources that outlive

@@ -1,4 +1,5 @@
-// How the voice reads its texts: XML tags, clamping, entities, letter case.
+// How the voices read their texts: XML tags, clamping, entities, letter
+// case, and the browser's scales for pitch and rate.
 #include "platform/posix/sapi_text.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,58 @@ TEST(SpokenWords, MixedCaseWordsAreReadAsWords) {
   std::vector<std::string> list;
   for (std::string w; words >> w;) list.push_back(w);
   EXPECT_EQ(list.size(), 3u) << phonemes;
+}
+
+// The browser's voice takes the text as written, with the same pitch and
+// rate as the Linux voice.
+TEST(Parse, LettersAsWritten) {
+  using speech_text::Letters;
+  EXPECT_EQ(speech_text::parse(kPhrase, true, Letters::AsWritten),
+            (std::vector<Segment>{{"NU-CHeE Muzikki POGgNAaLi", 0, 80}}));
+  EXPECT_EQ(speech_text::parse(L"a <pitch absmiddle='4'/> ПРИВЕТ  Ёж", true, Letters::AsWritten),
+            (std::vector<Segment>{{"a", 50, 175}, {"ПРИВЕТ Ёж", 70, 175}}));
+  EXPECT_EQ(speech_text::utf8(L"Tom <b> ПРИВЕТ"), "Tom <b> ПРИВЕТ");
+}
+
+// SAPI's value, through the Linux voice's espeak-ng units, onto Web
+// Speech's: 1 is normal for both rate and pitch.
+struct ScaleCase {
+  long sapi;
+  int wpm;  // the Linux voice's rate, whole words per minute
+  double pitch;
+};
+
+TEST(UtteranceScale, SapiValuesLandWhereTheLinuxVoicePutsThem) {
+  const ScaleCase cases[] = {
+      {-11, 80, 0.0}, {-10, 80, 0.0}, {-9, 90, 0.1}, {-5, 128, 0.5}, {-1, 166, 0.9}, {0, 175, 1.0},
+      {1, 202, 1.1},  {5, 312, 1.5},  {9, 422, 1.9}, {10, 450, 2.0}, {11, 450, 2.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("SAPI " + std::to_string(c.sapi));
+    ASSERT_EQ(speech_text::espeakRate(c.sapi), c.wpm);
+    EXPECT_DOUBLE_EQ(speech_text::utteranceRate(c.wpm), c.wpm / 175.0);
+    EXPECT_DOUBLE_EQ(speech_text::utterancePitch(speech_text::espeakPitch(c.sapi)), c.pitch);
+  }
+  // The demo's phrase: the slowest rate the Linux voice has, the lowest pitch.
+  const auto phrase = speech_text::parse(kPhrase, true, speech_text::Letters::AsWritten);
+  ASSERT_EQ(phrase.size(), 1u);
+  EXPECT_NEAR(speech_text::utteranceRate(phrase[0].rate), 0.457, 0.001);
+  EXPECT_EQ(speech_text::utterancePitch(phrase[0].pitch), 0.0);
+}
+
+TEST(UtteranceScale, EveryValueIsWithinWebSpeechsRanges) {
+  for (long sapi = -30; sapi <= 30; ++sapi) {
+    const double rate = speech_text::utteranceRate(speech_text::espeakRate(sapi));
+    const double pitch = speech_text::utterancePitch(speech_text::espeakPitch(sapi));
+    EXPECT_GE(rate, 0.1) << sapi;
+    EXPECT_LE(rate, 10.0) << sapi;
+    EXPECT_GE(pitch, 0.0) << sapi;
+    EXPECT_LE(pitch, 2.0) << sapi;
+    if (sapi > -30) {
+      EXPECT_GE(rate, speech_text::utteranceRate(speech_text::espeakRate(sapi - 1))) << sapi;
+      EXPECT_GE(pitch, speech_text::utterancePitch(speech_text::espeakPitch(sapi - 1))) << sapi;
+    }
+  }
 }
 
 }  // namespace

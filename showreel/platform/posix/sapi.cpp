@@ -1,27 +1,23 @@
-#include "platform/posix/sapi.h"
+// The Linux voice (sapi.h): espeak-ng (default English voice) makes the
+// speech on the voice's own thread, and it plays through the same output as
+// the audio streams (mixer.h).
+#include "platform/sapi.h"
 
-#include <SDL.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "platform/audio_debug.h"
+#include "platform/audio_output.h"
+#include "platform/convert.h"
 #include "platform/mixer.h"
 #include "platform/posix/sapi_text.h"
-
-const CLSID CLSID_SpVoice = {
-    0x96749377, 0x3391, 0x11D2, {0x9E, 0xE3, 0x00, 0xC0, 0x4F, 0x79, 0x73, 0x96}};
-const IID IID_ISpVoice = {
-    0x6C44DF74, 0x72B9, 0x4992, {0xA1, 0xEC, 0xEF, 0x99, 0x6E, 0x04, 0x22, 0xD4}};
-
-bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
 namespace {
 
@@ -32,8 +28,6 @@ constexpr std::size_t kMaxWaitingTexts = 1000;
 // How often a waiting producer or a synchronous Speak looks again. The
 // output callback never signals, so that it never touches a lock of ours.
 constexpr auto kPoll = std::chrono::milliseconds(5);
-
-std::atomic<int> comInits{0};
 
 int synthCallback(short* wav, int samples, espeak_EVENT* events);
 
@@ -76,8 +70,7 @@ class SpVoice final : public ISpVoice {
  public:
   explicit SpVoice(int engineRate)
       : channel_(std::make_shared<audio::Channel>(kVoiceRingFrames)),
-        convert_(SDL_NewAudioStream(AUDIO_S16SYS, 1, engineRate, AUDIO_S16SYS,
-                                    audio::kOutputChannels, audio::kOutputRate)) {}
+        convert_(audio::makeConverter(engineRate, 1)) {}
 
   // Second half of construction; false leaves the voice unusable.
   bool start() {
@@ -118,7 +111,7 @@ class SpVoice final : public ISpVoice {
       if (paused_) return S_OK;
       if (utterance->synthesised && channel_->played.load() >= utterance->endFrame) return S_OK;
       // Without an output nothing is ever heard; do not wait for ever.
-      if (!audio::mixer().isOpen()) return S_OK;
+      if (!audio::outputIsOpen()) return S_OK;
       wake_.wait_for(lk, kPoll);
     }
   }
@@ -145,8 +138,7 @@ class SpVoice final : public ISpVoice {
 
   // From the engine's callback, on the worker thread. False: stop synthesis.
   bool deliver(const short* wav, int samples) {
-    if (samples > 0 && SDL_AudioStreamPut(convert_, wav, samples * int(sizeof(short))) != 0)
-      return false;
+    if (samples > 0 && !convert_->put(wav, samples)) return false;
     return drain();
   }
 
@@ -159,7 +151,6 @@ class SpVoice final : public ISpVoice {
     wake_.notify_all();
     if (worker_.joinable()) worker_.join();
     audio::mixer().remove(channel_.get());
-    if (convert_) SDL_FreeAudioStream(convert_);
   }
 
   void run() {
@@ -181,7 +172,7 @@ class SpVoice final : public ISpVoice {
         utterance->endFrame = written_;
       }
       wake_.notify_all();
-      if (!complete) SDL_AudioStreamClear(convert_);
+      if (!complete) convert_->clear();
     }
   }
 
@@ -204,7 +195,7 @@ class SpVoice final : public ISpVoice {
     }
     current = nullptr;
     if (stopped_) return false;
-    SDL_AudioStreamFlush(convert_);
+    convert_->flush();
     return drain();
   }
 
@@ -212,13 +203,10 @@ class SpVoice final : public ISpVoice {
   // stopped_) when the voice is paused or released meanwhile.
   bool drain() {
     int16_t frames[2048 * audio::kOutputChannels];
-    constexpr int kFrameBytes = audio::kOutputChannels * int(sizeof(int16_t));
     for (;;) {
-      const int available = SDL_AudioStreamAvailable(convert_);
-      if (available < kFrameBytes) return true;
-      const int got = SDL_AudioStreamGet(convert_, frames, std::min(available, int(sizeof frames)));
+      const int got = convert_->get(frames, 2048);
       if (got <= 0) return true;
-      std::size_t count = std::size_t(got / kFrameBytes), done = 0;
+      std::size_t count = std::size_t(got), done = 0;
       while (done < count) {
         done += channel_->ring.write(frames + done * audio::kOutputChannels, count - done);
         if (done == count) break;
@@ -240,7 +228,7 @@ class SpVoice final : public ISpVoice {
  private:
   std::atomic<ULONG> refs_{1};
   std::shared_ptr<audio::Channel> channel_;
-  SDL_AudioStream* convert_;  // engine rate mono -> output; worker thread only
+  std::unique_ptr<audio::Converter> convert_;  // engine rate mono -> output; worker thread only
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -268,31 +256,15 @@ int synthCallback(short* wav, int samples, espeak_EVENT* /*events*/) {
 
 }  // namespace
 
-HRESULT CoInitialize(void* /*reserved*/) { return comInits.fetch_add(1) == 0 ? S_OK : S_FALSE; }
-
-void CoUninitialize() {
-  int n = comInits.load();
-  while (n > 0 && !comInits.compare_exchange_weak(n, n - 1)) {
-  }
-}
-
-HRESULT CoCreateInstance(const CLSID& clsid, void* outer, DWORD /*context*/, const IID& iid,
-                         void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (comInits.load() == 0) return CO_E_NOTINITIALIZED;
-  if (outer) return CLASS_E_NOAGGREGATION;
-  if (!(clsid == CLSID_SpVoice)) return REGDB_E_CLASSNOTREG;
-  if (!(iid == IID_ISpVoice)) return E_NOINTERFACE;
+ISpVoice* newSpVoice() {
   const int rate = loadEngine();
-  if (rate <= 0) return E_FAIL;
+  if (rate <= 0) return nullptr;
   auto* voice = new SpVoice(rate);
   if (!voice->start()) {
     voice->Release();
-    return E_FAIL;
+    return nullptr;
   }
-  *out = static_cast<ISpVoice*>(voice);
-  return S_OK;
+  return voice;
 }
 
 namespace audio_debug {
@@ -306,8 +278,6 @@ uint64_t voicePlayedFrames(ISpVoice* voice) {
   auto* v = dynamic_cast<SpVoice*>(voice);
   return v ? v->playedFrames() : 0;
 }
-
-int comInitCount() { return comInits.load(); }
 
 std::string spokenPhonemes(const wchar_t* text) {
   if (loadEngine() <= 0) return {};

@@ -163,7 +163,15 @@ int espeakRate(long sapiRate) {
   return kRateDefault + (kRateHighest - kRateDefault) * v / 10;
 }
 
-std::string cleanUp(const std::wstring& text) {
+double utteranceRate(int espeakRate) { return double(espeakRate) / kRateDefault; }
+
+double utterancePitch(int espeakPitch) { return double(espeakPitch) / kPitchDefault; }
+
+namespace {
+
+// UTF-8 of a wide text, each character through `change`.
+template <typename Change>
+std::string toUtf8(const std::wstring& text, Change change) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -176,12 +184,20 @@ std::string cleanUp(const std::wstring& text) {
         ++i;
       }
     }
-    appendUtf8(out, lower(c));
+    appendUtf8(out, change(c));
   }
   return out;
 }
 
-std::vector<Segment> parse(const wchar_t* text, bool xml) {
+}  // namespace
+
+std::string cleanUp(const std::wstring& text) { return toUtf8(text, lower); }
+
+std::string utf8(const std::wstring& text) {
+  return toUtf8(text, [](char32_t c) { return c; });
+}
+
+std::vector<Segment> parse(const wchar_t* text, bool xml, Letters letters) {
   std::vector<Segment> segments;
   if (!text) return segments;
 
@@ -195,8 +211,10 @@ std::vector<Segment> parse(const wchar_t* text, bool xml) {
       if (i > 0 && isSpace(pending[i - 1]) && !words.empty()) words += L' ';
       words += pending[i];
     }
-    if (!words.empty()) segments.push_back({cleanUp(words), espeakPitch(pitch), espeakRate(rate)});
     pending.clear();
+    if (words.empty()) return;
+    segments.push_back({letters == Letters::Lowered ? cleanUp(words) : utf8(words),
+                        espeakPitch(pitch), espeakRate(rate)});
   };
 
   if (!xml) {

@@ -1,27 +1,29 @@
-// Our own stand-in for the system speech voice, reached the COM way the
+// Our own stand-ins for the system speech voice, reached the COM way the
 // demo expects (CoInitialize, CoCreateInstance of CLSID_SpVoice for
-// IID_ISpVoice, Speak, Pause, Release, CoUninitialize). The speech is made
-// by espeak-ng (default English voice) on the voice's own thread and plays
-// through the same output as the audio streams (mixer.h).
+// IID_ISpVoice, Speak, Pause, Release, CoUninitialize): on Linux over
+// espeak-ng, playing through the same output as the audio streams
+// (posix/sapi.cpp); in a browser over the page's speech synthesis
+// (emscripten/web_speech.cpp). The COM part is shared (com.cpp).
 //
-// What the voice does:
+// What a voice does, on both:
 // - Speak queues the text behind whatever is still to be said. With
 //   SPF_ASYNC it returns at once; without it, it returns once that text has
-//   been heard (or at once if no output is open, since it would never be).
+//   been heard (on Linux; or at once if no output is open, since it would
+//   never be), or at once (in a browser, whose thread cannot wait).
 // - With SPF_IS_XML the tags <pitch middle|absmiddle='n'> and
 //   <rate speed|absspeed='n'> are obeyed (n from -10 to 10, values beyond
 //   are clamped; as an empty tag they hold for the rest of the text, as an
 //   open tag up to its closing one); other tags are skipped, the text
-//   between them is spoken, and the five XML entities are understood.
-// - Words are read as words whatever their letter case ("POGgNAaLi" is one
-//   word, not letters to spell).
+//   between them is spoken, and the five XML entities are understood
+//   (posix/sapi_text.h).
 // - Pause stops the voice where it is, for good: nothing resumes it, and
 //   texts spoken to a paused voice are dropped.
 // - Release (of the last reference) stops and frees the voice.
-// - The sound goes to the output that BASS_Init opens. A voice can be made
-//   before that; what it is told to say waits until the output is open.
 // - At most 1000 texts wait at once; beyond that Speak fails with
 //   E_OUTOFMEMORY rather than letting the queue grow without bound.
+// On Linux words are read as words whatever their letter case ("POGgNAaLi"
+// is one word, not letters to spell), and a voice can be made before the
+// output is open: what it is told to say waits until it is.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +67,8 @@ extern const IID IID_ISpVoice;
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
 // Makes a voice (the only class offered). Fails with E_FAIL, *out null,
-// when the speech engine or its data cannot be loaded; the process goes on.
+// when the system has no speech (Linux: the engine or its data cannot be
+// loaded; a browser: the page has no speechSynthesis); the process goes on.
 HRESULT CoCreateInstance(const CLSID& clsid, void* outer, DWORD context, const IID& iid,
                          void** out);
 
@@ -79,3 +82,7 @@ class ISpVoice {
  protected:
   virtual ~ISpVoice() = default;
 };
+
+// The system's voice with one reference, or null when the system has none
+// (posix/sapi.cpp, emscripten/web_speech.cpp).
+ISpVoice* newSpVoice();
