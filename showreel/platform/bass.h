@@ -13,6 +13,8 @@
 //   system's list (SDL's; in a browser there is only the page's, 1);
 //   0 ("no sound") is not offered.
 // - Only files: `mem` TRUE gives 0.
+// - In a browser a file of more than two channels gives 0 (the conversion
+//   there, convert.h, takes one or two).
 #pragma once
 
 #include <cstdint>

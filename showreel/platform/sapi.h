@@ -7,9 +7,9 @@
 //
 // What a voice does, on both:
 // - Speak queues the text behind whatever is still to be said. With
-//   SPF_ASYNC it returns at once; without it, it returns once that text has
-//   been heard (on Linux; or at once if no output is open, since it would
-//   never be), or at once (in a browser, whose thread cannot wait).
+//   SPF_ASYNC it returns at once. Without it, on Linux it returns once that
+//   text has been heard (or at once if no output is open, since it would
+//   never be); in a browser, whose thread cannot wait, at once too.
 // - With SPF_IS_XML the tags <pitch middle|absmiddle='n'> and
 //   <rate speed|absspeed='n'> are obeyed (n from -10 to 10, values beyond
 //   are clamped; as an empty tag they hold for the rest of the text, as an

@@ -28,9 +28,7 @@ constexpr int kMaxWaitingTexts = 1000;
 
 // clang-format off
 EM_JS(int, webSpeechAvailable, (), {
-  var speech = typeof speechSynthesis !== 'undefined' && speechSynthesis &&
-               typeof SpeechSynthesisUtterance !== 'undefined';
-  if (!speech) return 0;
+  if (typeof speechSynthesis === 'undefined' || !speechSynthesis) return 0;
   if (!Module['showreelSpeech'])
     Module['showreelSpeech'] = {log: [], utterances: [], waiting: [], texts: 0};
   return 1;
@@ -55,6 +53,10 @@ EM_JS(void, webSpeechBeginText, (), {
 // One utterance; the last of a text ends it.
 EM_JS(void, webSpeechSay, (const char* text, double rate, double pitch, int lastOfText), {
   var speech = Module['showreelSpeech'];
+  if (typeof SpeechSynthesisUtterance === 'undefined') {
+    if (lastOfText) speech.texts--;
+    return;
+  }
   var utterance = new SpeechSynthesisUtterance(UTF8ToString(text));
   utterance.rate = rate;
   utterance.pitch = pitch;
