@@ -36,12 +36,16 @@ if(NOT EXISTS "${WEB_SHOWREEL_DEPS_PREFIX}/lib/libIrrlicht.a")
   message(FATAL_ERROR "no Irrlicht in WEB_SHOWREEL_DEPS_PREFIX='${WEB_SHOWREEL_DEPS_PREFIX}' (scripts/web/showreel-deps builds it)")
 endif()
 add_library(showreel_web_libs INTERFACE)
-target_include_directories(showreel_web_libs SYSTEM INTERFACE ${WEB_SHOWREEL_DEPS_PREFIX}/include)
+target_include_directories(showreel_web_libs SYSTEM INTERFACE ${WEB_SHOWREEL_DEPS_PREFIX}/include
+  ${WEB_SHOWREEL_DEPS_PREFIX}/include/irrlicht)
 target_compile_options(showreel_web_libs INTERFACE -sUSE_SDL=1)
 foreach(lib Irrlicht png16 jpeg z vorbisfile vorbis ogg)
   target_link_libraries(showreel_web_libs INTERFACE ${WEB_SHOWREEL_DEPS_PREFIX}/lib/lib${lib}.a)
 endforeach()
-target_link_options(showreel_web_libs INTERFACE -sUSE_SDL=1 -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0)
+# WebGL 2 rather than 1: textures of any size (the demo's pictures are not
+# powers of two).
+target_link_options(showreel_web_libs INTERFACE -sUSE_SDL=1 -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
 set(IRRLICHT_INCLUDE_DIR ${WEB_SHOWREEL_DEPS_PREFIX}/include/irrlicht CACHE PATH "" FORCE)
 set(IRRLICHT_LIBRARY ${WEB_SHOWREEL_DEPS_PREFIX}/lib/libIrrlicht.a CACHE FILEPATH "" FORCE)
 
@@ -110,6 +114,8 @@ function(add_web_showreel target)
     ${assets}/vorizavu.PNG ${assets}/irrLogo1.jpg ${assets}/contest2.tga ${assets}/skull1.PNG
     ${assets}/particle.tga ${assets}/sydney.bmp ${assets}/sydney.md2 ${assets}/ninja.b3d
     ${assets}/calc16.xml ${assets}/calc16.png)
+  # What the engine calls that emscripten's SDL 1.2 and GL emulation lack.
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/showreel/platform/emscripten/gl_and_sdl_gaps.cpp)
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 -sEXIT_RUNTIME=1
     -sEXPORTED_RUNTIME_METHODS=FS

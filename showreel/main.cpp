@@ -9,6 +9,7 @@
 #include <irrlicht.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -355,5 +356,8 @@ int main() {
     followKeys(receiver, device, sounds);
     showreel.frame(screen, sounds);
   }
-  return shutDown(device, 0);
+  // Ended by exit rather than a return: in a browser, main has given its
+  // thread back to the page at every frame, and only exit still reaches
+  // the page with the demo's end.
+  std::exit(shutDown(device, 0));
 }

@@ -31,10 +31,10 @@
   };
 
   // The engine draws with the fixed-function GL that emscripten emulates on
-  // WebGL, and the demo cannot run without its sound output (as on the
+  // WebGL 2, and the demo cannot run without its sound output (as on the
   // desktop, where it ends when no sound device opens).
-  if (!document.createElement('canvas').getContext('webgl')) {
-    showMessage('This browser cannot draw the demo: it has no WebGL. ' +
+  if (!document.createElement('canvas').getContext('webgl2')) {
+    showMessage('This browser cannot draw the demo: it has no WebGL 2. ' +
                 'Try a current Firefox, Chrome, Edge or Safari, with hardware acceleration on.', 'unsupported');
     return;
   }
@@ -45,26 +45,18 @@
   }
 
   // Browsers keep a page's sound off until the visitor does something: the
-  // first key or click starts it.
-  function soundContext() {
-    const audio = window.Module && Module.showreelAudio;
-    return audio ? audio.context : null;
-  }
-  function startSound() {
-    const context = soundContext();
-    if (context && context.state !== 'running') context.resume().then(noteSound, () => {});
-  }
+  // program starts it at the first key or click (Module.showreelAudio);
+  // until then a line under the demo says so.
   function noteSound() {
-    const context = soundContext();
-    $('sound-note').hidden = !context || context.state === 'running' || document.body.dataset.state !== 'running';
-  }
-  for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchstart']) {
-    addEventListener(type, startSound, {capture: true});
+    const audio = window.Module && Module.showreelAudio;
+    const waiting = audio && audio.context && audio.context.state !== 'running';
+    $('sound-note').hidden = !waiting || document.body.dataset.state !== 'running';
+    if (audio && audio.context && !audio.context.onstatechange) audio.context.onstatechange = noteSound;
   }
   // The demo's keys are not the page's: Space does not scroll it.
   addEventListener('keydown', e => {
     if (e.code === 'Space' || e.code === 'F4') e.preventDefault();
-  });
+  }, {capture: true});
 
   // The demo's own reasons come on its standard error ("showreel: ...").
   let lastReason = '';

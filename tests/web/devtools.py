@@ -243,12 +243,21 @@ class Browser:
         await self.send("Input.dispatchKeyEvent", type=("keyDown" if extra else "rawKeyDown") if down else "keyUp",
                         key=key, code=code, windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk, **extra)
 
-    async def click(self, x, y):
-        """A left click at canvas pixel (x, y), whatever the canvas's size on the page."""
+    async def page_point(self, x, y):
+        """Where canvas pixel (x, y) is on the page, whatever the canvas's size there."""
         left, top, width, height = await self.canvas_rect()
         pixels_wide, pixels_high = await self.evaluate(
             "(() => { const c = document.getElementById('canvas'); return [c.width, c.height]; })()")
-        px, py = left + (x + 0.5) * width / pixels_wide, top + (y + 0.5) * height / pixels_high
+        return left + (x + 0.5) * width / pixels_wide, top + (y + 0.5) * height / pixels_high
+
+    async def move(self, x, y):
+        """The pointer moved to canvas pixel (x, y), no button held."""
+        px, py = await self.page_point(x, y)
+        await self.send("Input.dispatchMouseEvent", type="mouseMoved", x=px, y=py)
+
+    async def click(self, x, y):
+        """A left click at canvas pixel (x, y)."""
+        px, py = await self.page_point(x, y)
         for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
             await self.send("Input.dispatchMouseEvent", type=kind, x=px, y=py, button="left",
                             clickCount=0 if kind == "mouseMoved" else 1)

@@ -120,6 +120,10 @@ class ShowreelPage:
         self.test, self.browser, self.url = test, browser, url
 
     async def open(self):
+        # The whole demo page on the screen, so that no part of the canvas
+        # lies below the window's edge.
+        await self.browser.send("Emulation.setDeviceMetricsOverride", width=1000, height=1000,
+                                deviceScaleFactor=1, mobile=False)
         await self.browser.add_script(AUDIO_TAP)
         await self.browser.add_script(SPEECH_LOG)
         await self.browser.navigate(self.url)
@@ -130,12 +134,23 @@ class ShowreelPage:
                                                keep=self.test.keep(f"screen{n}"))
 
     async def advance(self, n):
-        """Space, held until screen `n` shows: the demo moves on once a frame sees it held."""
-        await self.browser.key("Space", True)
-        try:
-            return await self.wait_screen(n)
-        finally:
+        """Space, pressed until screen `n` shows. The demo moves on when a frame
+        finds the key held, then waits a quarter of a second: the key is let
+        go after two of the page's frames, and pressed again if no frame of
+        the demo's saw it (a frame of a busy machine can outlast two)."""
+        for _ in range(3):
+            await self.browser.key("Space", True)
+            await self.browser.next_frame()
+            await self.browser.next_frame()
             await self.browser.key("Space", False)
+            try:
+                return await self.browser.wait_picture(
+                    f"screen {n}", lambda p: screen_shown(p) == n, 5, keep=self.test.keep(f"screen{n}"))
+            except AssertionError:
+                now = screen_shown(await self.browser.picture())
+                if now != n - 1:
+                    raise AssertionError(f"space on screen {n - 1} led to screen {now}, not {n}")
+        return await self.wait_screen(n, 5)
 
     async def buffers(self):
         return await self.browser.evaluate("window.showreelPlayed.length")
@@ -237,6 +252,12 @@ class WebShowreelTest(unittest.IsolatedAsyncioTestCase):
             self.assertLess(len(ours), 1.5 * len(theirs), "both figures are drawn, and nothing else")
             self.assertGreater(red_pixels(ours), 0.3 * red_pixels(theirs),
                                "the ninja keeps its vertex colours under the light")
+            # Sydney wears a wire frame: most of her box shows the clear
+            # colour between its lines (drawn solid, a sixth or less would).
+            body = (295, 400, 430, 600)
+            inside = figure_pixels(scene, body, (112, 25, 103))
+            cells = ((body[2] - body[0] + 1) // 2) * ((body[3] - body[1] + 1) // 2)
+            self.assertLess(len(inside), 0.6 * cells, "Sydney is drawn as a wire frame")
             # The camera looks at Sydney's head: the ray meets her there and
             # the marker glows where it meets her.
             x, y = CENTRE
@@ -277,6 +298,38 @@ class WebShowreelTest(unittest.IsolatedAsyncioTestCase):
             await browser.evaluate("document.getElementById('start-again').click()")
             await loaded
             await page.wait_screen(0, 120)
+
+    async def test_the_mouse_turns_the_camera_and_the_ray_finds_the_ninja(self):
+        """The camera turns by the pointer's move from the window's middle (the
+        whole width is 100 degrees, the engine's default view 72 degrees from
+        top to bottom), though a page cannot put the pointer back there."""
+        async with Browser() as browser:
+            page = ShowreelPage(self, browser, self.server.url + "showreel.html")
+            await page.open()
+            # The pointer first seen in the middle, before the 3D screen.
+            await browser.move(*CENTRE)
+            before = await page.advance(2)
+            background = (112, 25, 103)
+            right_half = (CENTRE[0], 250, WIDTH, 640)
+            self.assertLess(len(figure_pixels(before, right_half, background)), 1500,
+                            "facing Sydney, the right half is mostly empty")
+            # The ninja's chest lies about 230 pixels left of the middle and 90
+            # below: 26 degrees left and 11 down. The pointer goes there in
+            # steps, as a hand moves it.
+            focal = (HEIGHT / 2) / math.tan(math.radians(36))
+            yaw, pitch = math.degrees(math.atan(232 / focal)), math.degrees(math.atan(89 / focal))
+            dx, dy = -yaw / 100 * WIDTH, pitch / 100 * HEIGHT
+            x, y = CENTRE
+            for step in range(1, 5):
+                await browser.move(x + dx * step / 4, y + dy * step / 4)
+                await browser.next_frame()
+
+            def facing_the_ninja(p):
+                return (p.count((x - 6, y - 6, x + 7, y + 7), glows) > 13 * 13 // 2 and
+                        len(figure_pixels(p, right_half, background)) > 3000)
+            turned = await browser.wait_picture("the camera turned to the ninja, the marker on him",
+                                                facing_the_ninja, 30, keep=self.keep("turned"))
+            self.assertEqual(screen_shown(turned), 2)
 
     async def test_sound_waits_for_the_first_key(self):
         async with Browser(autoplay=False) as browser:

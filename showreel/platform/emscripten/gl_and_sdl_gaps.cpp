@@ -4,6 +4,11 @@
 // - SDL_putenv only picks a video driver for the desktop: the page has one.
 // - SDL_GetWMInfo names a native window, which a page has not: it fails, as
 //   SDL does where it cannot say.
+// - SDL_WarpMouse: the first-person camera turns by the pointer's offset
+//   from the window's middle, then puts the pointer back there. A page
+//   cannot move the pointer, so the warp moves where SDL reports it: every
+//   later position is shifted by the warp's jump, and the camera sees each
+//   move from the middle, as on the desktop.
 // - The lights and materials go into the emulation's own state, including
 //   the emission colour its shaders have a uniform for but its glMaterialfv
 //   refuses; what the emulation cannot draw (spot lights, attenuation, the
@@ -13,6 +18,9 @@
 //   colour (its default for every material, and what the demo's figures
 //   use). The emulation's lighting only knows the material's colour, so its
 //   shaders are given the vertex colour in its place while that mode is on.
+// - Wire frames: WebGL draws no polygon outlines (glPolygonMode). While
+//   the engine asks for them, triangles go to WebGL as the lines of their
+//   three edges, read from the indices the emulation hands over.
 // - glRectf is drawn as the quad it stands for; the engine's attribute stack
 //   (stencil shadows only) and texture read-back (render targets only) are
 //   not used by the demo and do nothing.
@@ -42,7 +50,8 @@ EM_JS(void, setShininess, (float value), { GLEmulation.materialShininess[0] = va
 // material apart from the others.
 EM_JS(void, useColorMaterial, (int on), {
   if (!GLImmediate.colorMaterialCaches) {
-    GLImmediate.colorMaterialCaches = [GLImmediate.rendererCache, GLImmediate.MapTreeLib.create()];
+    GLImmediate.colorMaterialCaches =
+        [ GLImmediate.rendererCache, GLImmediate.MapTreeLib.create() ];
     GLImmediate.colorMaterialOn = 0;
     var source = GLctx.shaderSource.bind(GLctx);
     GLctx.shaderSource = function(shader, text) {
@@ -60,9 +69,83 @@ EM_JS(void, useColorMaterial, (int on), {
   GLImmediate.currentRenderer = null;
 });
 
+// Wraps WebGL's two draw calls once: while `on`, triangle lists are drawn
+// as their edges (a, b), (b, c), (c, a) through an index buffer of our own.
+EM_JS(void, drawTrianglesAsLines, (int on), {
+  var gl = GLctx;
+  if (!gl.triangleEdges) {
+    var drawElements = gl.drawElements.bind(gl), drawArrays = gl.drawArrays.bind(gl);
+    var state = gl.triangleEdges = {on : 0, buffer : gl.createBuffer()};
+    var drawEdges = function(corners) {
+      var edges = new Uint32Array(corners.length * 2);
+      for (var t = 0; t + 2 < corners.length; t += 3) {
+        var a = corners[t], b = corners[t + 1], c = corners[t + 2];
+        edges.set([ a, b, b, c, c, a ], t * 2);
+      }
+      var bound = gl.getParameter(gl.ELEMENT_ARRAY_BUFFER_BINDING);
+      gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, state.buffer);
+      gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, edges, gl.STREAM_DRAW);
+      drawElements(gl.LINES, edges.length, gl.UNSIGNED_INT, 0);
+      gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, bound);
+    };
+    gl.drawElements = function(mode, count, type, offset) {
+      if (!state.on || mode != gl.TRIANGLES) return drawElements(mode, count, type, offset);
+      var Kind = type == gl.UNSIGNED_BYTE    ? Uint8Array
+                 : type == gl.UNSIGNED_SHORT ? Uint16Array
+                                             : Uint32Array;
+      var corners = new Kind(count);
+      gl.getBufferSubData(gl.ELEMENT_ARRAY_BUFFER, offset, corners);
+      drawEdges(corners);
+    };
+    gl.drawArrays = function(mode, first, count) {
+      if (!state.on || mode != gl.TRIANGLES) return drawArrays(mode, first, count);
+      var corners = new Uint32Array(count);
+      for (var i = 0; i < count; i++) corners[i] = first + i;
+      drawEdges(corners);
+    };
+  }
+  gl.triangleEdges.on = on;
+});
+
+// The pointer as SDL reports it: the browser's position plus the shift the
+// warps have made. Before the page has seen the pointer at all, the first
+// position it sees is taken as the warp's target.
+EM_JS(void, warpPointer, (int x, int y), {
+  var warp = Browser.pointerWarp;
+  if (!warp) {
+    warp = Browser.pointerWarp = {x : 0, y : 0, seen : false, pending : null};
+    var calculate = Browser.calculateMouseEvent;
+    Browser.calculateMouseEvent = function(event) {
+      calculate(event);
+      warp.rawX = Browser.mouseX;
+      warp.rawY = Browser.mouseY;
+      warp.seen = true;
+      if (warp.pending) {
+        warp.x = warp.pending[0] - warp.rawX;
+        warp.y = warp.pending[1] - warp.rawY;
+        warp.pending = null;
+      }
+      Browser.mouseX += warp.x;
+      Browser.mouseY += warp.y;
+    };
+  }
+  if (warp.seen) {
+    warp.x = x - warp.rawX;
+    warp.y = y - warp.rawY;
+  } else {
+    warp.pending = [ x, y ];
+  }
+  Browser.mouseX = x;
+  Browser.mouseY = y;
+});
+
 }  // namespace
 
 extern "C" {
+
+void SDL_WarpMouse(Uint16 x, Uint16 y) { warpPointer(x, y); }
+
+void glPolygonMode(GLenum, GLenum mode) { drawTrianglesAsLines(mode == GL_LINE); }
 
 int SDL_putenv(const char*) { return 0; }
 
