@@ -113,6 +113,20 @@ def glows(p):
     return p[0] > 200 and p[1] > 180
 
 
+# The engine's default field of view: 72 degrees from top to bottom.
+FOCAL = (HEIGHT / 2) / math.tan(math.radians(36))
+
+
+def marker_at(picture, x, y):
+    """Most of the pixels within 6 of (x, y) glow: the marker's core is there."""
+    return picture.count((x - 6, y - 6, x + 7, y + 7), glows) > 13 * 13 // 2
+
+
+def red_near_the_middle(picture):
+    x, y = CENTRE
+    return picture.count((x - 70, y - 50, x + 70, y + 50), lambda p: p[0] > 90 and p[0] - max(p[1], p[2]) > 50)
+
+
 class ShowreelPage:
     """One demo page in a browser, with its sound tapped and its voice logged."""
 
@@ -260,9 +274,7 @@ class WebShowreelTest(unittest.IsolatedAsyncioTestCase):
             self.assertLess(len(inside), 0.6 * cells, "Sydney is drawn as a wire frame")
             # The camera looks at Sydney's head: the ray meets her there and
             # the marker glows where it meets her.
-            x, y = CENTRE
-            self.assertGreater(scene.count((x - 6, y - 6, x + 7, y + 7), glows), 13 * 13 // 2,
-                               "the pick's marker glows in the middle")
+            self.assertTrue(marker_at(scene, *CENTRE), "the pick's marker glows in the middle")
             whole, low, high = await page.listen(1.0)
             self.assertGreater(whole, 0.01, "the menu music plays on screen 2")
 
@@ -299,37 +311,41 @@ class WebShowreelTest(unittest.IsolatedAsyncioTestCase):
             await loaded
             await page.wait_screen(0, 120)
 
-    async def test_the_mouse_turns_the_camera_and_the_ray_finds_the_ninja(self):
+    async def test_the_pick_ray_finds_both_figures_as_the_mouse_turns_the_camera(self):
         """The camera turns by the pointer's move from the window's middle (the
-        whole width is 100 degrees, the engine's default view 72 degrees from
-        top to bottom), though a page cannot put the pointer back there."""
+        whole width is 100 degrees) and puts the pointer back there, which a
+        page cannot: the next move is still seen from the middle. The marker
+        sits where the ray last met a figure; the hit triangle is red."""
         async with Browser() as browser:
             page = ShowreelPage(self, browser, self.server.url + "showreel.html")
             await page.open()
             # The pointer first seen in the middle, before the 3D screen.
-            await browser.move(*CENTRE)
-            before = await page.advance(2)
-            background = (112, 25, 103)
-            right_half = (CENTRE[0], 250, WIDTH, 640)
-            self.assertLess(len(figure_pixels(before, right_half, background)), 1500,
-                            "facing Sydney, the right half is mostly empty")
-            # The ninja's chest lies about 230 pixels left of the middle and 90
-            # below: 26 degrees left and 11 down. The pointer goes there in
-            # steps, as a hand moves it.
-            focal = (HEIGHT / 2) / math.tan(math.radians(36))
-            yaw, pitch = math.degrees(math.atan(232 / focal)), math.degrees(math.atan(89 / focal))
-            dx, dy = -yaw / 100 * WIDTH, pitch / 100 * HEIGHT
+            pointer = list(CENTRE)
+            await browser.move(*pointer)
+            await page.advance(2)
             x, y = CENTRE
-            for step in range(1, 5):
-                await browser.move(x + dx * step / 4, y + dy * step / 4)
-                await browser.next_frame()
+            await browser.wait_picture("the marker and the hit triangle on Sydney's hat",
+                                       lambda p: marker_at(p, x, y) and red_near_the_middle(p) >= 15, 30,
+                                       keep=self.keep("hat"))
 
-            def facing_the_ninja(p):
-                return (p.count((x - 6, y - 6, x + 7, y + 7), glows) > 13 * 13 // 2 and
-                        len(figure_pixels(p, right_half, background)) > 3000)
-            turned = await browser.wait_picture("the camera turned to the ninja, the marker on him",
-                                                facing_the_ninja, 30, keep=self.keep("turned"))
-            self.assertEqual(screen_shown(turned), 2)
+            async def turn(yaw, pitch):
+                pointer[0] += yaw / 100 * WIDTH
+                pointer[1] += pitch / 100 * HEIGHT
+                await browser.move(*pointer)
+
+            # 20 degrees higher the ray meets nothing: the marker stays at the
+            # hat, now that much below the middle, and no triangle is drawn.
+            await turn(0, -20)
+            below = y + round(FOCAL * math.tan(math.radians(20)))
+            missed = await browser.wait_picture(
+                "the marker left at the hat, below the middle",
+                lambda p: marker_at(p, x, below) and not marker_at(p, x, y), 30, keep=self.keep("missed"))
+            self.assertEqual(red_near_the_middle(missed), 0, "a hit triangle with nothing hit")
+
+            # 33 degrees left and 28 down, to the middle of the ninja's body.
+            await turn(-33, 28)
+            await browser.wait_picture("the marker on the ninja", lambda p: marker_at(p, x, y), 30,
+                                       keep=self.keep("ninja"))
 
     async def test_sound_waits_for_the_first_key(self):
         async with Browser(autoplay=False) as browser:

@@ -108,27 +108,38 @@ EM_JS(void, drawTrianglesAsLines, (int on), {
 });
 
 // The pointer as SDL reports it: the browser's position plus the shift the
-// warps have made. Before the page has seen the pointer at all, the first
-// position it sees is taken as the warp's target.
+// warps have made. Installed when the program starts, so that it sees the
+// pointer from its first move; until then the first position it sees is
+// taken as the warp's target.
+EM_JS(void, followPointer, (), {
+  var warp = Browser.pointerWarp = {x : 0, y : 0, seen : false, pending : null};
+  var calculate = Browser.calculateMouseEvent;
+  Browser.calculateMouseEvent = function(event) {
+    if (event.warpedTo) {
+      Browser.mouseX = event.warpedTo[0];
+      Browser.mouseY = event.warpedTo[1];
+      Browser.mouseMovementX = Browser.mouseMovementY = 0;
+      return;
+    }
+    calculate(event);
+    warp.rawX = Browser.mouseX;
+    warp.rawY = Browser.mouseY;
+    warp.seen = true;
+    if (warp.pending) {
+      warp.x = warp.pending[0] - warp.rawX;
+      warp.y = warp.pending[1] - warp.rawY;
+      warp.pending = null;
+    }
+    Browser.mouseX += warp.x;
+    Browser.mouseY += warp.y;
+  };
+});
+
+// As a warp on the desktop does, it also reports a move to where the
+// pointer was put, so that the engine's cursor is there before the next
+// real move.
 EM_JS(void, warpPointer, (int x, int y), {
   var warp = Browser.pointerWarp;
-  if (!warp) {
-    warp = Browser.pointerWarp = {x : 0, y : 0, seen : false, pending : null};
-    var calculate = Browser.calculateMouseEvent;
-    Browser.calculateMouseEvent = function(event) {
-      calculate(event);
-      warp.rawX = Browser.mouseX;
-      warp.rawY = Browser.mouseY;
-      warp.seen = true;
-      if (warp.pending) {
-        warp.x = warp.pending[0] - warp.rawX;
-        warp.y = warp.pending[1] - warp.rawY;
-        warp.pending = null;
-      }
-      Browser.mouseX += warp.x;
-      Browser.mouseY += warp.y;
-    };
-  }
   if (warp.seen) {
     warp.x = x - warp.rawX;
     warp.y = y - warp.rawY;
@@ -137,7 +148,10 @@ EM_JS(void, warpPointer, (int x, int y), {
   }
   Browser.mouseX = x;
   Browser.mouseY = y;
+  SDL.events.push({type : 'mousemove', warpedTo : [ x, y ]});
 });
+
+[[maybe_unused]] const bool pointerFollowed = (followPointer(), true);
 
 }  // namespace
 
