@@ -6,8 +6,8 @@ yardstick taken in the same browser in the same run:
             median and 90th percentile; the pace the page gets, animation
             frames included
   work      the part of a frame that is the program's: from its clear to
-            its pixels done (a one-pixel read in the page's next animation
-            frame waits for them)
+            its pixels done (a one-pixel read where it gives the thread
+            back for the next animation frame waits for them)
   floor     one full-canvas textured quad drawn and synced, in a canvas of
             the demo's size (bench_page.py's floor)
   start-up  navigation to the demo's first frame, cold
@@ -43,23 +43,27 @@ CLEARS = r"""
 })();
 """
 
-# From the next clear, each frame's work: the clear's time to the moment a
-# one-pixel read in the next animation frame returns.
+# From the next clear, each frame's work: the clear's time to the moment
+# the program hands the thread back for the next animation frame, with a
+# one-pixel read there waiting for its pixels.
 WORK = """new Promise(resolve => {
   const gl = GL.currentContext.GLctx, pixel = new Uint8Array(4), times = [];
-  const wrapped = gl.clear;
+  const clear = gl.clear, nextFrame = window.requestAnimationFrame;
   let started = null;
-  gl.clear = function (mask) { started = performance.now(); return wrapped.call(this, mask); };
-  const frame = () => {
+  gl.clear = function (mask) { started = performance.now(); return clear.call(this, mask); };
+  window.requestAnimationFrame = function (callback) {
     if (started !== null) {
       gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
       times.push(performance.now() - started);
       started = null;
+      if (times.length >= %d) {
+        gl.clear = clear;
+        window.requestAnimationFrame = nextFrame;
+        resolve(times);
+      }
     }
-    if (times.length < %d) requestAnimationFrame(frame);
-    else { gl.clear = wrapped; resolve(times); }
+    return nextFrame.call(window, callback);
   };
-  requestAnimationFrame(frame);
 })""" % FRAMES
 
 
