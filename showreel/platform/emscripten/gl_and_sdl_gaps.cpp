@@ -21,6 +21,9 @@
 // - Wire frames: WebGL draws no polygon outlines (glPolygonMode). While
 //   the engine asks for them, triangles go to WebGL as the lines of their
 //   three edges, read from the indices the emulation hands over.
+// - glTexEnvf: the texture stages go to the emulation as before; the
+//   level-of-detail bias and point sprites, which it has not, are left out
+//   rather than warned about at every frame.
 // - glRectf is drawn as the quad it stands for; the engine's attribute stack
 //   (stencil shadows only) and texture read-back (render targets only) are
 //   not used by the demo and do nothing.
@@ -43,6 +46,9 @@ EM_JS(void, transformLightPosition, (int index), {
 });
 
 EM_JS(void, setShininess, (float value), { GLEmulation.materialShininess[0] = value; });
+
+EM_JS(void, setTextureStage, (GLenum target, GLenum pname, float param),
+      { GLImmediate.TexEnvJIT.hook_texEnvf(target, pname, param); });
 
 // Turns the vertex colour into the diffuse colour of lit drawing. The
 // emulation writes each shader's source once, for each combination of its
@@ -213,6 +219,10 @@ void glMaterialfv(GLenum, GLenum pname, const GLfloat* params) {
 
 void glMaterialf(GLenum, GLenum pname, GLfloat param) {
   if (pname == GL_SHININESS) setShininess(param);
+}
+
+void glTexEnvf(GLenum target, GLenum pname, GLfloat param) {
+  if (target == GL_TEXTURE_ENV) setTextureStage(target, pname, param);
 }
 
 void glPushAttrib(GLbitfield) {}
