@@ -386,13 +386,22 @@ class WebShowreelTest(unittest.IsolatedAsyncioTestCase):
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
-    async def test_page_without_webgl_says_so(self):
-        async with Browser(extra_flags=["--disable-webgl", "--disable-3d-apis"]) as browser:
-            await browser.navigate(self.server.url + "showreel.html")
-            await browser.wait_for("the page saying it cannot draw",
-                                   "document.body.dataset.state === 'unsupported'", 60)
-            self.assertIn("no WebGL", await browser.evaluate("document.getElementById('message').textContent"))
-
+    async def test_page_without_webgl_or_web_audio_says_so(self):
+        cases = [
+            ("no WebGL 2", dict(extra_flags=["--disable-webgl", "--disable-3d-apis"]), None),
+            ("no Web Audio", {}, "delete window.AudioContext; delete window.webkitAudioContext;"),
+        ]
+        for missing, options, script in cases:
+            with self.subTest(missing):
+                async with Browser(**options) as browser:
+                    if script:
+                        await browser.add_script(script)
+                    await browser.navigate(self.server.url + "showreel.html")
+                    await browser.wait_for("the page saying what it lacks",
+                                           "document.body.dataset.state === 'unsupported'", 60)
+                    self.assertIn(missing, await browser.evaluate("document.getElementById('message').textContent"))
+                    self.assertFalse(await browser.evaluate("typeof Module !== 'undefined'"),
+                                     "the demo is not loaded where it cannot run")
 
 if __name__ == "__main__":
     unittest.main()
