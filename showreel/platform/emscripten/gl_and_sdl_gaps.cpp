@@ -21,9 +21,11 @@
 // - Wire frames: WebGL draws no polygon outlines (glPolygonMode). While
 //   the engine asks for them, triangles go to WebGL as the lines of their
 //   three edges, read from the indices the emulation hands over.
-// - glTexEnvf: the texture stages go to the emulation as before; the
-//   level-of-detail bias and point sprites, which it has not, are left out
-//   rather than warned about at every frame.
+// - glTexEnvf: the colour and alpha scales go to the emulation. The
+//   combiner set-up the engine gives as floats (modes and sources) is left
+//   at the emulation's modulation of texture by colour, which is what the
+//   demo's materials combine to: given to the emulation, it draws the GUI's
+//   text not at all, and given as floats it only warns at every frame.
 // - glRectf is drawn as the quad it stands for; the engine's attribute stack
 //   (stencil shadows only) and texture read-back (render targets only) are
 //   not used by the demo and do nothing.
@@ -47,7 +49,7 @@ EM_JS(void, transformLightPosition, (int index), {
 
 EM_JS(void, setShininess, (float value), { GLEmulation.materialShininess[0] = value; });
 
-EM_JS(void, setTextureStage, (GLenum target, GLenum pname, float param),
+EM_JS(void, setTextureScale, (GLenum target, GLenum pname, float param),
       { GLImmediate.TexEnvJIT.hook_texEnvf(target, pname, param); });
 
 // Turns the vertex colour into the diffuse colour of lit drawing. The
@@ -222,7 +224,8 @@ void glMaterialf(GLenum, GLenum pname, GLfloat param) {
 }
 
 void glTexEnvf(GLenum target, GLenum pname, GLfloat param) {
-  if (target == GL_TEXTURE_ENV) setTextureStage(target, pname, param);
+  if (target == GL_TEXTURE_ENV && (pname == GL_RGB_SCALE || pname == GL_ALPHA_SCALE))
+    setTextureScale(target, pname, param);
 }
 
 void glPushAttrib(GLbitfield) {}
