@@ -75,8 +75,10 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-@unittest.skipUnless(DIST, "ALKASH_WEB_DIST names no unpacked web zip (scripts/web/check gives it)")
-class WebGameTest(unittest.IsolatedAsyncioTestCase):
+class PageTest(unittest.IsolatedAsyncioTestCase):
+    """The unpacked folder served for a class of tests; pictures a failing
+    test leaves behind go to ALKASH_WEB_KEEP."""
+
     @classmethod
     def setUpClass(cls):
         cls.server = Server(DIST)
@@ -93,6 +95,9 @@ class WebGameTest(unittest.IsolatedAsyncioTestCase):
     def keep(self, name):
         return os.path.join(KEEP, f"web-{self._testMethodName}-{name}.png")
 
+
+@unittest.skipUnless(DIST, "ALKASH_WEB_DIST names no unpacked web zip (scripts/web/check gives it)")
+class WebGameTest(PageTest):
     async def open_game(self, browser, query=""):
         await browser.navigate(self.server.url + "index.html" + query)
         return await browser.wait_picture("the menu", menu_shown, 90, keep=self.keep("menu"))

@@ -6,7 +6,6 @@ browser's speech API, and each screen's picture is held to the Linux
 build's (tests/web/reference/showreel-<n>.png, made by
 make-showreel-references). Every wait is on what the page shows or plays."""
 
-import asyncio
 import math
 import os
 import re
@@ -17,7 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from devtools import Browser, Picture  # noqa: E402
-from e2e_test import DIST, HERE, KEEP, Server  # noqa: E402
+from e2e_test import DIST, HERE, PageTest, Server  # noqa: E402
 from showreel_screens import HEIGHT, WIDTH, screen_shown  # noqa: E402
 
 # Every buffer the page's sound output plays, measured as it leaves: its
@@ -200,21 +199,7 @@ def reference(n):
 
 
 @unittest.skipUnless(DIST, "ALKASH_WEB_DIST names no unpacked web zip (scripts/web/check gives it)")
-class WebShowreelTest(unittest.IsolatedAsyncioTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server(DIST)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
-
-    async def asyncSetUp(self):
-        asyncio.get_running_loop().slow_callback_duration = 60
-
-    def keep(self, name):
-        return os.path.join(KEEP, f"web-{self._testMethodName}-{name}.png")
-
+class WebShowreelTest(PageTest):
     def assert_like(self, picture, n, rect, tolerance, share, why):
         """At most `share` of `rect`'s pixels differ from the Linux screen by more than `tolerance`."""
         found = differing_share(picture, reference(n), rect, tolerance)
