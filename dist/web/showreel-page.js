@@ -9,12 +9,13 @@
   function showMessage(text, state) {
     const box = $('message');
     box.textContent = text;
-    const again = document.createElement('button');
-    again.type = 'button';
-    again.id = 'start-again';
-    again.textContent = 'Start again';
-    again.onclick = () => location.reload();
+    // Where the browser lacks what the demo needs, starting again would not help.
     if (state !== 'unsupported') {
+      const again = document.createElement('button');
+      again.type = 'button';
+      again.id = 'start-again';
+      again.textContent = 'Start again';
+      again.onclick = () => location.reload();
       box.appendChild(document.createElement('br'));
       box.appendChild(again);
     }
